@@ -1,0 +1,67 @@
+#pragma once
+
+#include "appconfig.h"
+#include "coreprobe.h"
+
+#include <QObject>
+#include <qqmlintegration.h>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace kelvo {
+
+class BridgeClient;
+class SettingsController;
+struct Settings;
+
+/// Decides whether the client is connected: probes the Core at start and whenever the
+/// address or key changes, then loads the AppConfig. A newer cycle supersedes an older
+/// one, whose results are dropped.
+class ConnectionController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the application")
+    Q_PROPERTY(bool connected READ connected NOTIFY statusChanged)
+    Q_PROPERTY(QString detail READ detail NOTIFY statusChanged)
+    Q_PROPERTY(QString company READ company NOTIFY appConfigChanged)
+
+public:
+    ConnectionController(QNetworkAccessManager &network, BridgeClient &bridge, SettingsController &settings,
+                         QObject *parent = nullptr);
+    ~ConnectionController() override;
+
+    /// Starts the first cycle.
+    void start();
+
+    [[nodiscard]] const ConnectionStatus &status() const { return m_status; }
+    [[nodiscard]] bool connected() const { return m_status.ok; }
+    [[nodiscard]] QString detail() const { return m_status.detail; }
+    [[nodiscard]] const std::optional<AppConfig> &appConfig() const { return m_appConfig; }
+    [[nodiscard]] QString company() const { return m_appConfig ? m_appConfig->company() : QString(); }
+    /// Replaces the held AppConfig, for example after the onboarding saved it.
+    void setAppConfig(AppConfig config);
+
+signals:
+    void statusChanged();
+    /// A cycle finished its probe: the assistant is idle when ok, offline otherwise.
+    void probeFinished(bool ok);
+    void appConfigChanged();
+    /// The Bridge does not record the onboarding as done.
+    void onboardingNeeded();
+
+private:
+    void onSettingsChanged(const Settings &before, const Settings &after);
+    QCoro::Task<> runCycle();
+
+    QNetworkAccessManager &m_network;
+    BridgeClient &m_bridge;
+    SettingsController &m_settings;
+    ConnectionStatus m_status;
+    std::optional<AppConfig> m_appConfig;
+    quint64 m_cycle = 0; ///< the number of the newest cycle; older ones are superseded
+};
+
+} // namespace kelvo

@@ -1,0 +1,18 @@
+#include "appdescription.h"
+
+namespace kelvo {
+
+AppDescription describeApplication()
+{
+    return {
+        .productName = QStringLiteral("Kelvo Desk"),
+        .version = QStringLiteral("0.2.0"),
+        .identifier = QStringLiteral("com.kelvodesk.app"),
+        .executableName = QStringLiteral("kelvo-desk"),
+        .windowTitle = QStringLiteral("Kelvo"),
+        .windowSize = QSize(1280, 820),
+        .minimumWindowSize = QSize(980, 640),
+    };
+}
+
+} // namespace kelvo

@@ -1,0 +1,87 @@
+#include "approot.h"
+
+#include "bridgeclient.h"
+#include "connectioncontroller.h"
+#include "keyvaluestore.h"
+#include "secretstore.h"
+#include "settingscontroller.h"
+#include "settingsstore.h"
+#include "snapshotrefresher.h"
+#include "statusline.h"
+
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <qcoro/qcorotask.h>
+
+#include <stdexcept>
+
+namespace kelvo {
+
+AppRoot::AppRoot(AppDescription description)
+    : m_description(std::move(description))
+{
+}
+
+// The engine goes first so that no binding outlives the objects it reads.
+AppRoot::~AppRoot()
+{
+    const auto roots = m_engine.rootObjects();
+    for (QObject *root : roots)
+        delete root;
+}
+
+void AppRoot::start()
+{
+    const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    m_storage = std::make_unique<KeyValueStore>(configDir + QStringLiteral("/storage.json"));
+    m_secrets = std::make_unique<KeychainSecretStore>(m_description.identifier, dataDir + QStringLiteral("/api-key"));
+    m_settingsStore = std::make_unique<SettingsStore>(*m_storage, *m_secrets);
+
+    // Reading the key from the credential store takes a round trip over D-Bus; the window
+    // needs its answer to know whether to ask for a key.
+    const Settings loaded = QCoro::waitFor(m_settingsStore->loadSettings());
+    m_settingsStore->writeDetailedView(m_settingsStore->readDetailedView());
+
+    m_settings = std::make_unique<SettingsController>(*m_settingsStore, loaded);
+    m_bridge = std::make_unique<BridgeClient>(m_network, [this] { return m_settings->record(); });
+    m_status = std::make_unique<StatusLine>();
+    m_connection = std::make_unique<ConnectionController>(m_network, *m_bridge, *m_settings);
+    m_refresher = std::make_unique<SnapshotRefresher>(*m_bridge, *m_settings, *m_status);
+
+    m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine.setInitialProperties({
+        {QStringLiteral("settings"), QVariant::fromValue(m_settings.get())},
+        {QStringLiteral("connection"), QVariant::fromValue(m_connection.get())},
+        {QStringLiteral("status"), QVariant::fromValue(m_status.get())},
+        {QStringLiteral("refresher"), QVariant::fromValue(m_refresher.get())},
+        {QStringLiteral("title"), m_description.windowTitle},
+        {QStringLiteral("width"), m_description.windowSize.width()},
+        {QStringLiteral("height"), m_description.windowSize.height()},
+        {QStringLiteral("minimumWidth"), m_description.minimumWindowSize.width()},
+        {QStringLiteral("minimumHeight"), m_description.minimumWindowSize.height()},
+        {QStringLiteral("connectionDialogOpen"), loaded.apiKey.isEmpty()},
+    });
+
+    QStringList problems;
+    const auto collect = QObject::connect(&m_engine, &QQmlApplicationEngine::warnings,
+                                          [&problems](const QList<QQmlError> &warnings) {
+                                              for (const auto &w : warnings)
+                                                  problems.append(w.toString());
+                                          });
+    m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kelvo/Shell/Main.qml")));
+    QObject::disconnect(collect);
+    auto *window = m_engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
+    if (!window)
+        throw std::runtime_error(("the main window could not be loaded: " + problems.join(QStringLiteral("; "))).toStdString());
+
+    QObject::connect(window, &QQuickWindow::activeChanged, m_refresher.get(), [this, window] {
+        if (window->isActive())
+            m_refresher->windowFocused();
+    });
+
+    m_connection->start();
+    m_refresher->start();
+}
+
+} // namespace kelvo

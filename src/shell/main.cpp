@@ -1,0 +1,46 @@
+#include "approot.h"
+#include "startup.h"
+
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Kelvo_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_NetPlugin)
+
+namespace {
+
+void loadEmbeddedFonts()
+{
+    QDirIterator fonts(QStringLiteral(":/fonts"), {QStringLiteral("*.woff")});
+    while (fonts.hasNext())
+        QFontDatabase::addApplicationFont(fonts.next());
+}
+
+int runMainWindow(QGuiApplication &app, const kelvo::AppDescription &description)
+{
+    QGuiApplication::setApplicationName(description.executableName);
+    QGuiApplication::setApplicationDisplayName(description.productName);
+    QGuiApplication::setApplicationVersion(description.version);
+    QGuiApplication::setDesktopFileName(description.identifier);
+    loadEmbeddedFonts();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    kelvo::AppRoot root(description);
+    root.start();
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The world view draws with OpenGL directly into the window.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    return kelvo::startApplication(kelvo::describeApplication,
+                                   [&app](const kelvo::AppDescription &d) { return runMainWindow(app, d); });
+}
