@@ -20,7 +20,14 @@ struct Failure {
 template <typename T = std::monostate>
 class Result {
 public:
-    Result() requires std::is_same_v<T, std::monostate> : m_state(T{}) {}
+    /// Success for Result<>; for any other T an empty result, which is a failure.
+    Result()
+    {
+        if constexpr (std::is_same_v<T, std::monostate>)
+            m_state = T{};
+        else
+            m_state = Failure{QStringLiteral("no result")};
+    }
     Result(T value) : m_state(std::move(value)) {}
     Result(Failure failure) : m_state(std::move(failure)) {}
 

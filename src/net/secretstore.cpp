@@ -7,6 +7,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
+#include <chrono>
 #include <memory>
 
 namespace kelvo {
@@ -14,14 +15,34 @@ namespace kelvo {
 namespace {
 const QString kKeyName = QStringLiteral("api-key");
 
-// Runs a keychain job to its end. Jobs are owned here rather than auto-deleted so that
-// their result can be read after the coroutine resumes.
-QCoro::Task<> runJob(QKeychain::Job &job)
+// How long a Secret Service may take to answer. One that is there answers in
+// milliseconds; one started on demand that waits for an unlock nobody can give would
+// otherwise keep the window from ever showing.
+constexpr std::chrono::milliseconds kKeychainPatience{5000};
+
+struct JobOutcome {
+    bool answered = false;
+    QKeychain::Error error = QKeychain::OtherError;
+    QString text;
+};
+
+// Runs a keychain job until it answers or the patience runs out. The job deletes itself
+// once finished, also when that happens after we stopped waiting.
+QCoro::Task<JobOutcome> runJob(QKeychain::Job *job)
 {
-    job.setAutoDelete(false);
-    job.setKey(kKeyName);
-    job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
+    auto outcome = std::make_shared<JobOutcome>();
+    QObject::connect(job, &QKeychain::Job::finished, job, [outcome](QKeychain::Job *finished) {
+        outcome->answered = true;
+        outcome->error = finished->error();
+        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished))
+            outcome->text = read->textData();
+    });
+    job->setAutoDelete(true);
+    job->setKey(kKeyName);
+    job->start();
+    if (!outcome->answered)
+        co_await qCoro(job, &QKeychain::Job::finished, kKeychainPatience);
+    co_return *outcome;
 }
 } // namespace
 
@@ -33,32 +54,30 @@ KeychainSecretStore::KeychainSecretStore(QString service, QString fallbackFile)
 
 QCoro::Task<std::optional<QString>> KeychainSecretStore::readKey()
 {
-    auto job = std::make_unique<QKeychain::ReadPasswordJob>(m_service);
-    co_await runJob(*job);
-    if (job->error() == QKeychain::NoError) {
+    const JobOutcome read = co_await runJob(new QKeychain::ReadPasswordJob(m_service));
+    if (read.answered && read.error == QKeychain::NoError) {
         m_usingFallback = false;
-        co_return job->textData();
+        co_return read.text;
     }
     // Not found in the keychain, or no keychain at all: a key written while no Secret
     // Service answered may be waiting in the fallback file.
     const auto fromFile = readFallback();
-    m_usingFallback = fromFile.has_value() || job->error() != QKeychain::EntryNotFound;
+    m_usingFallback = fromFile.has_value() || !read.answered || read.error != QKeychain::EntryNotFound;
     co_return fromFile;
 }
 
 QCoro::Task<> KeychainSecretStore::writeKey(QString key)
 {
     if (key.isEmpty()) {
-        auto job = std::make_unique<QKeychain::DeletePasswordJob>(m_service);
-        co_await runJob(*job);
+        co_await runJob(new QKeychain::DeletePasswordJob(m_service));
         QFile::remove(m_fallbackFile);
         co_return;
     }
 
-    auto job = std::make_unique<QKeychain::WritePasswordJob>(m_service);
+    auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setTextData(key);
-    co_await runJob(*job);
-    if (job->error() == QKeychain::NoError) {
+    const JobOutcome written = co_await runJob(job);
+    if (written.answered && written.error == QKeychain::NoError) {
         QFile::remove(m_fallbackFile);
         m_usingFallback = false;
         co_return;
