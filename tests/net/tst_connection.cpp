@@ -140,7 +140,8 @@ private slots:
     {
         App app(m_network, pointedAtBridge());
         app.connection.start();
-        QVERIFY(waitUntil([&] { return app.connection.connected(); }));
+        // The whole cycle, so that its name merge cannot land in the middle.
+        QVERIFY(waitUntil([&] { return app.connection.appConfig().has_value(); }));
         m_bridge.clearRequests();
 
         app.settings.setUserName(QStringLiteral("Ana")); // not an address: refresh only

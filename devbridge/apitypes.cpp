@@ -1,0 +1,66 @@
+#include "apitypes.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+using namespace Qt::StringLiterals;
+
+namespace devbridge {
+
+ApiReply ApiReply::json(const QJsonValue &value, int status)
+{
+    ApiReply reply;
+    reply.status = status;
+    if (value.isArray())
+        reply.body = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    else
+        reply.body = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+ApiReply ApiReply::error(int status, const QString &detail)
+{
+    return json(QJsonObject{{u"detail"_s, detail}}, status);
+}
+
+ApiReply ApiReply::ok()
+{
+    return json(QJsonObject{{u"ok"_s, true}});
+}
+
+JsonBody parseJsonObject(const QByteArray &body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        return {{}, ApiReply::error(400, u"invalid JSON body: %1 at offset %2"_s
+                                             .arg(parseError.errorString())
+                                             .arg(parseError.offset))};
+    }
+    if (!document.isObject())
+        return {{}, ApiReply::error(400, u"the body must be a JSON object"_s)};
+    return {document.object(), std::nullopt};
+}
+
+QString stringMember(const QJsonObject &object, QStringView name)
+{
+    return object.value(name).toString().trimmed();
+}
+
+qsizetype indexOfMember(const QJsonArray &array, QStringView member, const QString &value)
+{
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (array.at(i).toObject().value(member).toString() == value)
+            return i;
+    }
+    return -1;
+}
+
+QString isoUtc(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODate);
+}
+
+} // namespace devbridge

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+
+#include <optional>
+
+namespace devbridge {
+
+/// One request as the route handlers see it: the path already split and decoded.
+struct ApiRequest {
+    QByteArray method;                      // upper-case, e.g. "GET"
+    QStringList segments;                   // path segments, each percent-decoded on its own
+    QUrlQuery query;
+    QHash<QByteArray, QByteArray> headers;  // lower-case names
+    QByteArray body;
+    QStringList params;                     // the {placeholder} segments, filled by the router
+
+    [[nodiscard]] QString path() const { return u'/' + segments.join(u'/'); }
+    [[nodiscard]] QString param(qsizetype index) const { return params.value(index); }
+};
+
+/// A complete reply: status, body and its media type.
+struct ApiReply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    QList<std::pair<QByteArray, QByteArray>> headers;
+
+    static ApiReply json(const QJsonValue &value, int status = 200);
+    static ApiReply error(int status, const QString &detail);
+    static ApiReply ok(); // {"ok":true}
+};
+
+/// The JSON object in a request body, or the 400 reply that explains why there is none.
+struct JsonBody {
+    QJsonObject object;
+    std::optional<ApiReply> error;
+};
+JsonBody parseJsonObject(const QByteArray &body);
+
+/// The trimmed string member, or an empty string when it is absent or not a string.
+QString stringMember(const QJsonObject &object, QStringView name);
+
+/// Index of the first element of a JSON array of objects whose member equals value, or -1.
+qsizetype indexOfMember(const QJsonArray &array, QStringView member, const QString &value);
+
+/// UTC now as ISO-8601 with seconds and "Z", e.g. 2026-12-14T09:30:00Z.
+QString isoUtc(const class QDateTime &time);
+
+} // namespace devbridge

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QHttpServerRequest;
+class QHttpServerResponder;
+QT_END_NAMESPACE
+
+namespace devbridge {
+
+struct Options {
+    QHostAddress address = QHostAddress::LocalHost;
+    quint16 port = 8643; // 0 = any free port
+    QString key;         // required Bearer key
+    QString dataDir;     // where state JSON files live; empty = in memory only
+};
+
+// An injected answer for one method and path. status 0 with delayMs > 0 answers
+// normally after the delay; any other status answers with body instead of the route.
+struct Fault {
+    int status = 0;
+    int delayMs = 0;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+};
+
+struct RecordedRequest {
+    QByteArray method;
+    // Path and query as sent, still percent-encoded. Qt HttpServer parses the target
+    // into a QUrl, so an escape of an unreserved character (%41, %7E) arrives decoded
+    // and hex digits arrive upper-case; every other escape (%20, %23, %2F, ...) is kept.
+    QByteArray rawTarget;
+    QString path;                             // decoded, without the query
+    QHash<QByteArray, QByteArray> headers;    // lower-case names
+    QByteArray body;
+};
+
+class BridgeHttpServer;
+class DocumentLibrary;
+class FaultTable;
+class Router;
+class Store;
+struct ApiReply;
+struct ApiRequest;
+
+/// The development Bridge: serves the Bridge REST API and the Core probe with demo
+/// data, checks the Bearer key on every request, records requests and injects faults.
+class DevBridge : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DevBridge(Options options, QObject *parent = nullptr);
+    ~DevBridge() override;
+
+    bool start(); // false and errorString() when it cannot listen
+    [[nodiscard]] QString errorString() const;
+    [[nodiscard]] quint16 port() const; // the real port after start()
+    [[nodiscard]] QString baseUrl() const; // "http://127.0.0.1:<port>"
+    [[nodiscard]] QString key() const;
+
+    // path is the decoded path without query, e.g. "/state" or "/documents/a b.txt/text";
+    // "*" as method matches any method. A fault stays until cleared.
+    void setFault(const QByteArray &method, const QString &path, Fault fault);
+    void clearFaults();
+
+    // The most recent requests (at most maxRecordedRequests), oldest first. Requests to
+    // the /_devbridge/ control routes are not recorded.
+    [[nodiscard]] QList<RecordedRequest> requests() const;
+    void clearRequests();
+
+    static constexpr int maxRecordedRequests = 2000;
+
+signals:
+    void requestRecorded(const devbridge::RecordedRequest &request);
+
+private:
+    void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    [[nodiscard]] bool isAuthorized(const ApiRequest &request) const;
+    ApiReply handleControl(const ApiRequest &request);
+    void record(const RecordedRequest &request);
+
+    Options m_options;
+    QString m_error;
+    std::unique_ptr<BridgeHttpServer> m_server;
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<DocumentLibrary> m_documents;
+    std::unique_ptr<Router> m_router;
+    std::unique_ptr<FaultTable> m_faults;
+    QList<RecordedRequest> m_requests;
+};
+
+} // namespace devbridge

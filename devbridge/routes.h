@@ -1,0 +1,19 @@
+#pragma once
+
+// The route groups of the Bridge API. Each group registers its paths on the router and
+// keeps its state in the Store; adding a group means one more register function here.
+
+namespace devbridge {
+
+class DocumentLibrary;
+class Router;
+class Store;
+
+void registerDashboardRoutes(Router &router, Store &store); // /core/v1/models, /appconfig, /state, /runs, /memories
+void registerSourceRoutes(Router &router, Store &store);    // /sources
+void registerWorkRoutes(Router &router, Store &store);      // /cron, /goals
+void registerCatalogRoutes(Router &router, Store &store);   // /mcp
+void registerKnowledgeRoutes(Router &router, Store &store, DocumentLibrary &documents); // /documents, /rules, /specialists
+void registerMissionRoutes(Router &router, Store &store);   // /missions, /operator/roles
+
+} // namespace devbridge
