@@ -255,7 +255,7 @@ void DevBridge::handle(const QHttpServerRequest &request, QHttpServerResponder &
     } else if (isControl) {
         fixedReply = handleControl(api);
     } else if (api.body.size() > maxRequestBytes) {
-        fixedReply = ApiReply::error(413, u"the request body is larger than 21 MiB"_s);
+        fixedReply = ApiReply::error(413, u"the request body is larger than %1 MiB"_s.arg(maxRequestBytes / (1024 * 1024)));
     } else if (const std::optional<Fault> fault = m_faults->find(api.method, api.path())) {
         delayMs = fault->delayMs;
         if (fault->status != 0)

@@ -64,13 +64,8 @@ ApiReply removeRule(Store &store, const ApiRequest &request)
 
 ApiReply removeSpecialist(Store &store, const QString &id)
 {
-    QJsonArray specialists = store.array(Collection::Specialists);
-    const qsizetype index = indexOfMember(specialists, u"id", id);
-    if (index < 0)
-        return ApiReply::error(404, u"unknown specialist"_s);
-    specialists.removeAt(index);
-    store.replace(Collection::Specialists, specialists);
-    return ApiReply::ok();
+    return store.removeById(Collection::Specialists, id) ? ApiReply::ok()
+                                                         : ApiReply::error(404, u"unknown specialist"_s);
 }
 
 } // namespace

@@ -70,13 +70,7 @@ ApiReply saveMission(Store &store, const ApiRequest &request)
 
 ApiReply deleteMission(Store &store, const QString &id)
 {
-    QJsonArray missions = store.array(Collection::Missions);
-    const qsizetype index = indexOfMember(missions, u"id", id);
-    if (index < 0)
-        return ApiReply::error(404, u"unknown mission"_s);
-    missions.removeAt(index);
-    store.replace(Collection::Missions, missions);
-    return ApiReply::ok();
+    return store.removeById(Collection::Missions, id) ? ApiReply::ok() : ApiReply::error(404, u"unknown mission"_s);
 }
 
 } // namespace

@@ -77,13 +77,7 @@ ApiReply testSource(Store &store, const QString &id)
 
 ApiReply removeSource(Store &store, const QString &id)
 {
-    QJsonArray sources = store.array(Collection::Sources);
-    const qsizetype index = indexOfMember(sources, u"id", id);
-    if (index < 0)
-        return ApiReply::error(404, u"unknown source"_s);
-    sources.removeAt(index);
-    store.replace(Collection::Sources, sources);
-    return ApiReply::ok();
+    return store.removeById(Collection::Sources, id) ? ApiReply::ok() : ApiReply::error(404, u"unknown source"_s);
 }
 
 } // namespace

@@ -87,6 +87,19 @@ void Store::replace(Collection collection, const QJsonValue &value)
     write(collection);
 }
 
+bool Store::removeById(Collection collection, const QString &id)
+{
+    QJsonArray elements = array(collection);
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        if (elements.at(i).toObject().value(u"id").toString() == id) {
+            elements.removeAt(i);
+            replace(collection, elements);
+            return true;
+        }
+    }
+    return false;
+}
+
 void Store::load(Collection collection, const QDateTime &now)
 {
     if (isPersistent()) {

@@ -37,6 +37,8 @@ public:
     [[nodiscard]] QJsonArray array(Collection collection) const;
     [[nodiscard]] QJsonObject object(Collection collection) const;
     void replace(Collection collection, const QJsonValue &value);
+    // Removes the element of an array collection whose "id" is id; false when none is.
+    bool removeById(Collection collection, const QString &id);
 
     [[nodiscard]] QString dataDir() const { return m_dataDir; }
     [[nodiscard]] bool isPersistent() const { return !m_dataDir.isEmpty(); }

@@ -10,7 +10,6 @@ Item {
 
     required property SettingsController settings
     required property ConnectionController connection
-    required property StatusLine status
 
     signal closeRequested()
 
@@ -148,8 +147,7 @@ Item {
                 color: dialog.connection.connected ? Theme.good : Theme.muted
                 font.family: Theme.monoFont
                 font.pixelSize: 11
-                text: "Status: " + dialog.connection.detail
-                      + (dialog.status.statusMessage.length > 0 ? " \u00B7 " + dialog.status.statusMessage : "")
+                text: dialog.connection.statusText
             }
 
             Text {

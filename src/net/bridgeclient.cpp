@@ -82,27 +82,29 @@ BridgeClient::BridgeClient(QNetworkAccessManager &network, SettingsSource settin
 {
 }
 
-QCoro::Task<HttpReply> BridgeClient::call(Method method, QString path, std::optional<QJsonObject> body)
+HttpRequest BridgeClient::request(Method method, const QString &path) const
 {
     const Settings settings = m_settings();
     HttpRequest request;
     request.method = verb(method);
     request.url = joinUrl(bridgeBaseUrl(settings), path);
     request.apiKey = settings.apiKey;
+    return request;
+}
+
+QCoro::Task<HttpReply> BridgeClient::call(Method method, QString path, std::optional<QJsonObject> body)
+{
+    HttpRequest outgoing = request(method, path);
     if (body)
-        request.json = QJsonDocument(*body).toJson(QJsonDocument::Compact);
-    return exchange(m_network, std::move(request));
+        outgoing.json = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    return exchange(m_network, std::move(outgoing));
 }
 
 QCoro::Task<HttpReply> BridgeClient::upload(QString path, QHttpMultiPart *multipart)
 {
-    const Settings settings = m_settings();
-    HttpRequest request;
-    request.method = "POST";
-    request.url = joinUrl(bridgeBaseUrl(settings), path);
-    request.apiKey = settings.apiKey;
-    request.multipart = multipart;
-    return exchange(m_network, std::move(request));
+    HttpRequest outgoing = request(Method::Post, path);
+    outgoing.multipart = multipart;
+    return exchange(m_network, std::move(outgoing));
 }
 
 QCoro::Task<Result<StateSnapshot>> BridgeClient::fetchState(bool force)

@@ -21,6 +21,7 @@ class QNetworkAccessManager;
 namespace kelvo {
 
 struct HttpReply;
+struct HttpRequest;
 enum class Method;
 
 /// Every REST request the client makes to the Bridge. Each operation reads the Settings
@@ -85,6 +86,8 @@ public:
     QCoro::Task<Result<QJsonObject>> fetchRoleTemplates();
 
 private:
+    /// Method, URL and key from the Settings current now.
+    [[nodiscard]] HttpRequest request(Method method, const QString &path) const;
     QCoro::Task<HttpReply> call(Method method, QString path, std::optional<QJsonObject> body = std::nullopt);
     QCoro::Task<HttpReply> upload(QString path, QHttpMultiPart *multipart);
 

@@ -2,19 +2,23 @@
 
 #include "bridgeclient.h"
 #include "settingscontroller.h"
+#include "statusline.h"
 
 #include <QPointer>
 
 namespace kelvo {
 
 ConnectionController::ConnectionController(QNetworkAccessManager &network, BridgeClient &bridge,
-                                           SettingsController &settings, QObject *parent)
+                                           SettingsController &settings, StatusLine &status, QObject *parent)
     : QObject(parent)
     , m_network(network)
     , m_bridge(bridge)
     , m_settings(settings)
+    , m_statusLine(status)
 {
     connect(&m_settings, &SettingsController::changed, this, &ConnectionController::onSettingsChanged);
+    connect(this, &ConnectionController::statusChanged, this, &ConnectionController::statusTextChanged);
+    connect(&m_statusLine, &StatusLine::statusMessageChanged, this, &ConnectionController::statusTextChanged);
 }
 
 ConnectionController::~ConnectionController()
@@ -25,6 +29,13 @@ ConnectionController::~ConnectionController()
 void ConnectionController::start()
 {
     runCycle();
+}
+
+QString ConnectionController::statusText() const
+{
+    const QString message = m_statusLine.statusMessage();
+    return QStringLiteral("Status: ") + m_status.detail
+        + (message.isEmpty() ? QString() : QStringLiteral(" · ") + message);
 }
 
 void ConnectionController::setAppConfig(AppConfig config)

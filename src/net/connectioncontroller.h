@@ -15,6 +15,7 @@ namespace kelvo {
 
 class BridgeClient;
 class SettingsController;
+class StatusLine;
 struct Settings;
 
 /// Decides whether the client is connected: probes the Core at start and whenever the
@@ -27,10 +28,11 @@ class ConnectionController : public QObject {
     Q_PROPERTY(bool connected READ connected NOTIFY statusChanged)
     Q_PROPERTY(QString detail READ detail NOTIFY statusChanged)
     Q_PROPERTY(QString company READ company NOTIFY appConfigChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
 
 public:
     ConnectionController(QNetworkAccessManager &network, BridgeClient &bridge, SettingsController &settings,
-                         QObject *parent = nullptr);
+                         StatusLine &status, QObject *parent = nullptr);
     ~ConnectionController() override;
 
     /// Starts the first cycle.
@@ -41,6 +43,9 @@ public:
     [[nodiscard]] QString detail() const { return m_status.detail; }
     [[nodiscard]] const std::optional<AppConfig> &appConfig() const { return m_appConfig; }
     [[nodiscard]] QString company() const { return m_appConfig ? m_appConfig->company() : QString(); }
+    /// The connection dialog's line: "Status: " and the detail, then " · " and the
+    /// latest status message when there is one.
+    [[nodiscard]] QString statusText() const;
     /// Replaces the held AppConfig, for example after the onboarding saved it.
     void setAppConfig(AppConfig config);
 
@@ -49,6 +54,7 @@ signals:
     /// A cycle finished its probe: the assistant is idle when ok, offline otherwise.
     void probeFinished(bool ok);
     void appConfigChanged();
+    void statusTextChanged();
     /// The Bridge does not record the onboarding as done.
     void onboardingNeeded();
 
@@ -59,6 +65,7 @@ private:
     QNetworkAccessManager &m_network;
     BridgeClient &m_bridge;
     SettingsController &m_settings;
+    StatusLine &m_statusLine;
     ConnectionStatus m_status;
     std::optional<AppConfig> m_appConfig;
     quint64 m_cycle = 0; ///< the number of the newest cycle; older ones are superseded

@@ -80,14 +80,11 @@ Parsed parse(const QByteArray &text)
 {
     QJsonParseError error;
     const auto document = QJsonDocument::fromJson(text, &error);
+    // Qt's reader refuses a bare scalar at the top level, so a document that parsed is an
+    // array or an object.
     if (error.error != QJsonParseError::NoError)
         return {QJsonValue(), error.errorString()};
-    if (document.isArray())
-        return {document.array(), {}};
-    if (document.isObject())
-        return {document.object(), {}};
-    // A bare scalar at the top level: Qt's reader refuses it, which is what we want.
-    return {QJsonValue(), QStringLiteral("invalid JSON document")};
+    return {document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), {}};
 }
 
 QJsonObject objectOrEmpty(const QByteArray &text)

@@ -68,7 +68,6 @@ Window {
         sourceComponent: ConnectionDialog {
             settings: window.settings
             connection: window.connection
-            status: window.status
             onCloseRequested: window.connectionDialogOpen = false
         }
     }

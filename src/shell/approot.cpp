@@ -46,7 +46,7 @@ void AppRoot::start()
     m_settings = std::make_unique<SettingsController>(*m_settingsStore, loaded);
     m_bridge = std::make_unique<BridgeClient>(m_network, [this] { return m_settings->record(); });
     m_status = std::make_unique<StatusLine>();
-    m_connection = std::make_unique<ConnectionController>(m_network, *m_bridge, *m_settings);
+    m_connection = std::make_unique<ConnectionController>(m_network, *m_bridge, *m_settings, *m_status);
     m_refresher = std::make_unique<SnapshotRefresher>(*m_bridge, *m_settings, *m_status);
 
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

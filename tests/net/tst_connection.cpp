@@ -53,7 +53,7 @@ class TestConnection : public QObject {
         App(QNetworkAccessManager &network, const Settings &initial)
             : settings(store, initial)
             , bridge(network, [this] { return settings.record(); })
-            , connection(network, bridge, settings)
+            , connection(network, bridge, settings, status)
             , refresher(bridge, settings, status)
         {
         }

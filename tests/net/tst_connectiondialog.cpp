@@ -42,21 +42,21 @@ class TestConnectionDialog : public QObject {
         SettingsController settings{store, Settings()};
         QNetworkAccessManager network;
         BridgeClient bridge{network, [this] { return settings.record(); }};
-        ConnectionController connection{network, bridge, settings};
         StatusLine status;
+        ConnectionController connection{network, bridge, settings, status};
         QQuickView view;
 
         Fixture()
         {
             view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
             view.setInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(&settings)},
-                                       {QStringLiteral("connection"), QVariant::fromValue(&connection)},
-                                       {QStringLiteral("status"), QVariant::fromValue(&status)}});
+                                       {QStringLiteral("connection"), QVariant::fromValue(&connection)}});
             view.setResizeMode(QQuickView::SizeRootObjectToView);
             view.resize(1000, 760);
             view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kelvo/Net/ConnectionDialog.qml")));
             view.show();
-            QTest::qWaitForWindowExposed(&view);
+            // A window that never shows fails the first click of every test anyway.
+            static_cast<void>(QTest::qWaitForWindowExposed(&view));
         }
         QQuickItem *item(const char *name) const { return view.rootObject()->findChild<QQuickItem *>(QLatin1String(name)); }
         bool savedToStorage() const { return storage.value(QStringLiteral("kelvo.settings.v1")).has_value(); }
