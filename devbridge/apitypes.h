@@ -8,7 +8,12 @@
 #include <QStringList>
 #include <QUrlQuery>
 
+#include <functional>
 #include <optional>
+
+QT_BEGIN_NAMESPACE
+class QHttpServerResponder;
+QT_END_NAMESPACE
 
 namespace devbridge {
 
@@ -25,12 +30,15 @@ struct ApiRequest {
     [[nodiscard]] QString param(qsizetype index) const { return params.value(index); }
 };
 
-/// A complete reply: status, body and its media type.
+/// A complete reply: status, body and its media type. A route whose body is produced
+/// over time (the run events) sets `stream` instead: it takes the responder and writes
+/// status, headers and body itself, so faults and delays still apply before it.
 struct ApiReply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
     QList<std::pair<QByteArray, QByteArray>> headers;
+    std::function<void(QHttpServerResponder &&)> stream;
 
     static ApiReply json(const QJsonValue &value, int status = 200);
     static ApiReply error(int status, const QString &detail);

@@ -2,10 +2,13 @@
 
 #include "apitypes.h"
 #include "bridgeserver.h"
+#include "coreruns.h"
+#include "demodata.h"
 #include "documentlibrary.h"
 #include "faulttable.h"
 #include "router.h"
 #include "routes.h"
+#include "sourceroutes.h"
 #include "store.h"
 
 #include <QCryptographicHash>
@@ -62,6 +65,10 @@ bool keysMatch(const QByteArray &given, const QByteArray &expected)
 
 void writeReply(QHttpServerResponder &responder, const ApiReply &reply)
 {
+    if (reply.stream) {
+        reply.stream(std::move(responder));
+        return;
+    }
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
     if (!reply.contentType.isEmpty())
         responder.writeHeader("Content-Type", reply.contentType);
@@ -99,8 +106,10 @@ QJsonObject recordedToJson(const RecordedRequest &request)
 } // namespace
 
 DevBridge::DevBridge(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_faults(std::make_unique<FaultTable>())
+    : QObject(parent), m_options(std::move(options)), m_faults(std::make_unique<FaultTable>()),
+      m_core(std::make_unique<CoreRuns>())
 {
+    connect(m_core.get(), &CoreRuns::streamClosed, this, &DevBridge::coreStreamClosed);
 }
 
 DevBridge::~DevBridge() = default;
@@ -127,6 +136,12 @@ bool DevBridge::start()
     registerCatalogRoutes(*router, *store);
     registerKnowledgeRoutes(*router, *store, *documents);
     registerMissionRoutes(*router, *store);
+    registerSpeechRoutes(*router);
+    registerCoreRunRoutes(*router, *m_core);
+    m_core->setWorld([store = store.get()] {
+        return DemoWorld{stateSnapshot(QDateTime::currentDateTimeUtc(), publicSources(store->array(Collection::Sources))),
+                         store->object(Collection::AppConfig).value(u"userName").toString()};
+    });
 
     auto server = std::make_unique<BridgeHttpServer>(
         [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
@@ -200,6 +215,26 @@ QList<RecordedRequest> DevBridge::requests() const
 void DevBridge::clearRequests()
 {
     m_requests.clear();
+}
+
+void DevBridge::queueScriptedStream(ScriptedStream stream)
+{
+    m_core->queueScriptedStream(std::move(stream));
+}
+
+void DevBridge::failNextRun(QString error)
+{
+    m_core->failNextRun(std::move(error));
+}
+
+void DevBridge::clearScripts()
+{
+    m_core->clearScripts();
+}
+
+QList<CoreRunRecord> DevBridge::coreRuns() const
+{
+    return m_core->records();
 }
 
 void DevBridge::record(const RecordedRequest &request)
@@ -299,6 +334,8 @@ ApiReply DevBridge::handleControl(const ApiRequest &request)
             clearRequests();
             return ApiReply::ok();
         }
+    } else if (std::optional<ApiReply> reply = handleCoreControl(*m_core, request)) {
+        return *reply;
     } else {
         return ApiReply::error(404, u"not found"_s);
     }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -43,7 +44,23 @@ struct RecordedRequest {
     QByteArray body;
 };
 
+// The bytes a run's event stream sends instead of the scripted assistant's reply, so
+// that a test can cut a line anywhere, send garbage or break the connection.
+struct ScriptedStream {
+    QList<QByteArray> chunks;    // raw body bytes; each is written as its own HTTP chunk
+    int delayMs = 0;             // pause before each chunk
+    bool dropConnection = false; // after the last chunk, abort the TCP connection instead of ending the body
+};
+
+// What a Core run was started with.
+struct CoreRunRecord {
+    QString id;
+    QString input;
+    QJsonArray history; // conversation_history as sent
+};
+
 class BridgeHttpServer;
+class CoreRuns;
 class DocumentLibrary;
 class FaultTable;
 class Router;
@@ -51,8 +68,9 @@ class Store;
 struct ApiReply;
 struct ApiRequest;
 
-/// The development Bridge: serves the Bridge REST API and the Core probe with demo
-/// data, checks the Bearer key on every request, records requests and injects faults.
+/// The development Bridge: serves the Bridge REST API and the Core run API with demo
+/// data and a scripted assistant, checks the Bearer key on every request, records
+/// requests and injects faults.
 class DevBridge : public QObject
 {
     Q_OBJECT
@@ -78,8 +96,18 @@ public:
 
     static constexpr int maxRecordedRequests = 2000;
 
+    // The Core runs. Each run started takes the oldest queued script: a scripted stream
+    // first, else a queued failure, else the scripted assistant answers.
+    void queueScriptedStream(ScriptedStream stream); // the next run streams exactly these bytes (FIFO, one per run)
+    void failNextRun(QString error);                 // the next run emits one delta, then "run.failed" with error
+    void clearScripts();
+    [[nodiscard]] QList<CoreRunRecord> coreRuns() const; // oldest first
+
 signals:
     void requestRecorded(const devbridge::RecordedRequest &request);
+    // A run's event stream is over: its body ended, its connection was dropped as
+    // scripted, or (clientLeft) its reader went away first.
+    void coreStreamClosed(const QString &runId, bool clientLeft);
 
 private:
     void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
@@ -95,6 +123,8 @@ private:
     std::unique_ptr<Router> m_router;
     std::unique_ptr<FaultTable> m_faults;
     QList<RecordedRequest> m_requests;
+    // Last, so that runs and their open streams go before the server and its sockets.
+    std::unique_ptr<CoreRuns> m_core;
 };
 
 } // namespace devbridge

@@ -3,8 +3,11 @@
 // The route groups of the Bridge API. Each group registers its paths on the router and
 // keeps its state in the Store; adding a group means one more register function here.
 
+#include <optional>
+
 namespace devbridge {
 
+class CoreRuns;
 class DocumentLibrary;
 class Router;
 class Store;
@@ -15,5 +18,12 @@ void registerWorkRoutes(Router &router, Store &store);      // /cron, /goals
 void registerCatalogRoutes(Router &router, Store &store);   // /mcp
 void registerKnowledgeRoutes(Router &router, Store &store, DocumentLibrary &documents); // /documents, /rules, /specialists
 void registerMissionRoutes(Router &router, Store &store);   // /missions, /operator/roles
+void registerCoreRunRoutes(Router &router, CoreRuns &runs); // /core/v1/runs
+void registerSpeechRoutes(Router &router);                  // /tts (espeak-ng)
+
+struct ApiReply;
+struct ApiRequest;
+// The /_devbridge/core/... control routes; nothing for any other path.
+std::optional<ApiReply> handleCoreControl(CoreRuns &runs, const ApiRequest &request);
 
 } // namespace devbridge
