@@ -16,7 +16,7 @@ namespace {
 /// A fixed message such as "Bridge %1", or the transport's own text.
 Failure fixed(const HttpReply &reply, const QString &message)
 {
-    return Failure{reply.statusOr(message)};
+    return replyFailure(reply, message);
 }
 
 /// The server's `detail` when it sent a non-empty text, else the fixed message.

@@ -22,6 +22,12 @@ QCoro::Task<HttpReply> exchange(QNetworkAccessManager &network, HttpRequest requ
         body = *request.json;
     }
 
+    if (request.cancel && request.cancel->isCancelled()) {
+        HttpReply cancelled;
+        cancelled.cancelled = true;
+        co_return cancelled;
+    }
+
     QNetworkReply *raw = request.multipart
         ? network.sendCustomRequest(req, request.method, request.multipart)
         : network.sendCustomRequest(req, request.method, body);
@@ -42,9 +48,16 @@ QCoro::Task<HttpReply> exchange(QNetworkAccessManager &network, HttpRequest requ
         }
     });
 
+    if (request.cancel)
+        QObject::connect(request.cancel.get(), &CancelHandle::cancelRequested, raw, &QNetworkReply::abort);
+
     co_await raw;
 
     HttpReply result;
+    if (request.cancel && request.cancel->isCancelled()) {
+        result.cancelled = true;
+        co_return result;
+    }
     if (tooLarge) {
         result.transportError = QStringLiteral("reply larger than %1 MiB").arg(kMaxReplyBytes / (1024 * 1024));
         co_return result;
@@ -61,6 +74,15 @@ QCoro::Task<HttpReply> exchange(QNetworkAccessManager &network, HttpRequest requ
     result.status = status.toInt();
     result.body = reply->readAll();
     co_return result;
+}
+
+Failure replyFailure(const HttpReply &reply, const QString &withStatusPlaceholder)
+{
+    if (reply.cancelled)
+        return Failure::cancellation();
+    if (reply.transportFailed())
+        return Failure::transportFailure(reply.transportError);
+    return Failure{withStatusPlaceholder.arg(reply.status)};
 }
 
 QByteArray verb(Method method)

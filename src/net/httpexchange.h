@@ -5,6 +5,9 @@
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 
+#include "cancelhandle.h"
+#include "result.h"
+
 #include <optional>
 
 class QHttpMultiPart;
@@ -17,14 +20,10 @@ struct HttpReply {
     int status = 0;           ///< 0 when the request failed before any HTTP status arrived
     QByteArray body;
     QString transportError;   ///< the transport's message when status is 0
+    bool cancelled = false;   ///< the request's cancel handle aborted it
 
     [[nodiscard]] bool ok() const { return status >= 200 && status <= 299; }
     [[nodiscard]] bool transportFailed() const { return status == 0; }
-    /// "{prefix} {status}"-style texts need the status; a transport failure has only its own text.
-    [[nodiscard]] QString statusOr(const QString &withStatusPlaceholder) const
-    {
-        return transportFailed() ? transportError : withStatusPlaceholder.arg(status);
-    }
 };
 
 enum class Method { Get, Post, Put, Delete };
@@ -37,6 +36,7 @@ struct HttpRequest {
     QString apiKey;
     std::optional<QByteArray> json;    ///< sent with Content-Type application/json
     QHttpMultiPart *multipart = nullptr; ///< taken over by the exchange
+    CancelHandlePtr cancel;             ///< optional; cancelling it aborts the request
 };
 
 /// Replies larger than this are abandoned with a clear message instead of filling memory.
@@ -45,6 +45,10 @@ inline constexpr qint64 kMaxReplyBytes = 64LL * 1024 * 1024;
 /// Sends the request with the Bearer key and waits for the whole reply. No time limit,
 /// no retry, as every request of this client.
 QCoro::Task<HttpReply> exchange(QNetworkAccessManager &network, HttpRequest request);
+
+/// The failure of a reply that was not a success: its cancellation, the transport's own
+/// message (marked as a transport failure), or the given text with the status for %1.
+Failure replyFailure(const HttpReply &reply, const QString &withStatusPlaceholder);
 
 /// Percent-encodes a value for one path segment as a URI component: everything but ASCII
 /// letters, digits and - _ . ! ~ * ' ( ) becomes %XX of its UTF-8 bytes.

@@ -12,8 +12,10 @@ namespace kelvo {
 struct Failure {
     QString message;
     bool cancelled = false;
+    bool transport = false; ///< the server could not be reached or the connection broke
 
     static Failure cancellation() { return {QString(), true}; }
+    static Failure transportFailure(QString message) { return {std::move(message), false, true}; }
 };
 
 /// Either the value of a finished operation or the Failure that ended it.
@@ -36,6 +38,7 @@ public:
 
     [[nodiscard]] bool ok() const { return std::holds_alternative<T>(m_state); }
     [[nodiscard]] bool isCancelled() const { return !ok() && std::get<Failure>(m_state).cancelled; }
+    [[nodiscard]] bool isTransportFailure() const { return !ok() && std::get<Failure>(m_state).transport; }
     /// The failure's message; empty on success and on cancellation.
     [[nodiscard]] QString message() const { return ok() ? QString() : std::get<Failure>(m_state).message; }
     [[nodiscard]] const Failure &error() const { return std::get<Failure>(m_state); }

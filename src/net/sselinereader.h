@@ -4,32 +4,38 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QStringDecoder>
+
+#include <optional>
 
 namespace kelvo {
 
 /// Turns the body of a server-sent event stream, fed in whatever chunks the network
 /// delivers, into the JSON objects of its "data:" lines, in order. It keeps at most one
 /// incomplete line; a line longer than the cap fails the read instead of growing memory.
+///
+/// Lines are cut on the raw bytes: a line feed never occurs inside a UTF-8 sequence, so
+/// a character split across chunks is whole again by the time its line is complete.
 class SseLineReader {
 public:
-    static constexpr qsizetype kDefaultMaxLineChars = 8 * 1024 * 1024;
+    static constexpr qsizetype kDefaultMaxLineBytes = 8 * 1024 * 1024;
 
-    explicit SseLineReader(qsizetype maxLineChars = kDefaultMaxLineChars);
+    explicit SseLineReader(qsizetype maxLineBytes = kDefaultMaxLineBytes);
 
     /// The objects of the lines this chunk completed. Lines that are not "data:", and
     /// payloads that are not a JSON object, are skipped.
-    QList<QJsonObject> feed(const QByteArray &chunk);
+    QList<QJsonObject> feed(QByteArrayView chunk);
 
     /// Set once a line grew past the cap; the reader takes nothing more after that.
     [[nodiscard]] bool failed() const { return !m_error.isEmpty(); }
     [[nodiscard]] QString error() const { return m_error; }
 
 private:
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
-    QString m_buffer;
-    qsizetype m_maxLineChars;
+    QByteArray m_buffer;        ///< the incomplete last line
+    qsizetype m_maxLineBytes;
     QString m_error;
 };
+
+/// The JSON object of one "data:" line, or nothing for any other line.
+std::optional<QJsonObject> dataLineObject(QByteArrayView line);
 
 } // namespace kelvo

@@ -1,0 +1,318 @@
+#include "runstream.h"
+
+#include "httpexchange.h"
+#include "jsonread.h"
+#include "sselinereader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <coroutine>
+#include <memory>
+
+namespace kelvo {
+
+/// Where the two readers of the stream differ.
+struct RunReaderTexts {
+    QString startFailed;      ///< with %1 for the status
+    QString approvalFallback; ///< description of an approval that names nothing
+    bool cancelEndsNormally;  ///< "run.cancelled" yields the reply so far instead of failing
+};
+
+namespace {
+
+const RunReaderTexts &conversationTexts();
+const RunReaderTexts &missionTexts();
+
+/// A server value as text: strings as they are, numbers and booleans written out, null
+/// and absent as empty, anything else as compact JSON.
+QString asText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (const auto whole = json::integer(value))
+            return QString::number(*whole);
+        return QString::number(number, 'g', 17);
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+bool isAbsent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+ApprovalRequest approvalFrom(const QJsonObject &event, const QString &runId, const QString &fallback)
+{
+    ApprovalRequest request;
+    request.runId = runId;
+    request.requestId = asText(event.value(QLatin1String("request_id")));
+    request.command = event.value(QLatin1String("command"));
+    const QJsonValue description = event.value(QLatin1String("description"));
+    if (!isAbsent(description))
+        request.description = asText(description);
+    else if (!isAbsent(request.command))
+        request.description = asText(request.command);
+    else
+        request.description = fallback;
+    const QJsonValue choices = event.value(QLatin1String("choices"));
+    if (choices.isArray()) {
+        for (const QJsonValue &choice : choices.toArray())
+            request.choices.append(asText(choice));
+    } else {
+        request.choices = {QStringLiteral("once"), QStringLiteral("deny")};
+    }
+    return request;
+}
+
+/// Suspends until the reply has bytes to read or has finished. The coroutine resumes from
+/// the event loop, never from inside whoever emitted the signal (a cancel, for instance).
+class ReplyActivity {
+public:
+    explicit ReplyActivity(QNetworkReply *reply) : m_reply(reply) {}
+
+    bool await_ready() const noexcept
+    {
+        return m_reply->bytesAvailable() > 0 || m_reply->isFinished();
+    }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        struct Wait {
+            bool woken = false;
+            QMetaObject::Connection data, finished;
+        };
+        auto wait = std::make_shared<Wait>();
+        auto wake = [handle, wait] {
+            if (wait->woken)
+                return;
+            wait->woken = true;
+            QObject::disconnect(wait->data);
+            QObject::disconnect(wait->finished);
+            handle.resume();
+        };
+        // The reply is the context: if it is destroyed (the network manager going away at
+        // shutdown), the coroutine is simply never resumed.
+        wait->data = QObject::connect(m_reply, &QNetworkReply::readyRead, m_reply, wake, Qt::QueuedConnection);
+        wait->finished = QObject::connect(m_reply, &QNetworkReply::finished, m_reply, wake, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QNetworkReply *m_reply;
+};
+
+/// Deletes a reply later unless its manager has already taken it along.
+struct ReplyOwner {
+    QPointer<QNetworkReply> reply;
+    ~ReplyOwner()
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+
+} // namespace
+
+RunStream::RunStream(QNetworkAccessManager &network, SettingsSource settings)
+    : m_network(network), m_settings(std::move(settings))
+{
+}
+
+QCoro::Task<Result<QString>> RunStream::streamConversationRun(QList<ConversationMessage> messages,
+                                                               RunCallbacks callbacks)
+{
+    QString input;
+    if (!messages.isEmpty())
+        input = messages.takeLast().content;
+    QJsonArray history;
+    for (const ConversationMessage &message : std::as_const(messages)) {
+        if (message.role == QLatin1String("system"))
+            continue;
+        history.append(QJsonObject{{QStringLiteral("role"), message.role},
+                                   {QStringLiteral("content"), message.content}});
+    }
+    co_return co_await runAndRead(conversationTexts(), std::move(input), std::move(history),
+                                  std::move(callbacks));
+}
+
+QCoro::Task<Result<QString>> RunStream::streamMissionRun(QString input, RunCallbacks callbacks)
+{
+    co_return co_await runAndRead(missionTexts(), std::move(input), QJsonArray(), std::move(callbacks));
+}
+
+QCoro::Task<Result<QString>> RunStream::runAndRead(const RunReaderTexts &texts, QString input,
+                                                   QJsonArray history, RunCallbacks callbacks)
+{
+    if (!callbacks.signal)
+        callbacks.signal = makeCancelHandle();
+    const Settings settings = m_settings();
+
+    HttpRequest start;
+    start.method = verb(Method::Post);
+    start.url = joinUrl(coreBaseUrl(settings), QStringLiteral("/v1/runs"));
+    start.apiKey = settings.apiKey;
+    const QJsonObject body{{QStringLiteral("input"), input},
+                           {QStringLiteral("conversation_history"), history}};
+    start.json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    start.cancel = callbacks.signal;
+    const HttpReply started = co_await exchange(m_network, std::move(start));
+    if (!started.ok())
+        co_return replyFailure(started, texts.startFailed);
+
+    const QJsonValue idValue = json::objectOrEmpty(started.body).value(QLatin1String("run_id"));
+    const QString runId = (idValue.isString() || idValue.isDouble()) ? asText(idValue) : QString();
+    if (runId.isEmpty())
+        co_return Failure{QStringLiteral("The Core started a run without a run id")};
+
+    if (callbacks.onRun)
+        callbacks.onRun(runId);
+    if (callbacks.signal->isCancelled())
+        co_return Failure::cancellation();
+    co_return co_await readEvents(texts, runId, callbacks);
+}
+
+QCoro::Task<Result<QString>> RunStream::readEvents(const RunReaderTexts &texts, QString runId,
+                                                   const RunCallbacks &callbacks)
+{
+    const Settings settings = m_settings();
+    QNetworkRequest request(joinUrl(coreBaseUrl(settings),
+                                    QStringLiteral("/v1/runs/%1/events").arg(encodePathSegment(runId))));
+    request.setRawHeader("Authorization", "Bearer " + settings.apiKey.toUtf8());
+    request.setRawHeader("Accept", "text/event-stream");
+    const CancelHandlePtr signal = callbacks.signal;
+
+    QNetworkReply *reply = m_network.get(request);
+    const ReplyOwner owner{reply};
+    QObject::connect(signal.get(), &CancelHandle::cancelRequested, reply, &QNetworkReply::abort);
+
+    SseLineReader lines;
+    QString accumulated;
+    bool statusChecked = false;
+    for (;;) {
+        co_await ReplyActivity(reply);
+        if (signal->isCancelled())
+            co_return Failure::cancellation();
+
+        if (!statusChecked) {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (status.isValid()) {
+                const int code = status.toInt();
+                if (code < 200 || code > 299)
+                    co_return Failure{QStringLiteral("Core events %1").arg(code)};
+                statusChecked = true;
+            } else if (reply->isFinished()) {
+                co_return Failure::transportFailure(reply->errorString());
+            }
+        }
+
+        for (const QJsonObject &event : lines.feed(reply->readAll())) {
+            const QString name = json::stringOr(event.value(QLatin1String("event")));
+            if (name == QLatin1String("message.delta")) {
+                const QJsonValue delta = event.value(QLatin1String("delta"));
+                if (delta.isString()) {
+                    accumulated += delta.toString();
+                    callbacks.onToken(delta.toString());
+                }
+            } else if (name == QLatin1String("approval.request")) {
+                callbacks.onApproval(approvalFrom(event, runId, texts.approvalFallback));
+            } else if (name == QLatin1String("tool.started") || name == QLatin1String("tool.completed")) {
+                if (callbacks.onTool)
+                    callbacks.onTool(asText(event.value(QLatin1String("tool"))),
+                                     name == QLatin1String("tool.started") ? QStringLiteral("started")
+                                                                           : QStringLiteral("completed"));
+            } else if (name == QLatin1String("run.completed")) {
+                const QJsonValue output = event.value(QLatin1String("output"));
+                reply->abort();
+                co_return output.isString() ? output.toString() : accumulated;
+            } else if (name == QLatin1String("run.failed")) {
+                const QJsonValue error = event.value(QLatin1String("error"));
+                reply->abort();
+                co_return Failure{isAbsent(error) ? QStringLiteral("run failed") : asText(error)};
+            } else if (name == QLatin1String("run.cancelled")) {
+                reply->abort();
+                if (texts.cancelEndsNormally)
+                    co_return accumulated;
+                co_return Failure{QStringLiteral("stopped")};
+            }
+            // A callback may have abandoned the run; nothing more of it is handled then.
+            if (signal->isCancelled())
+                co_return Failure::cancellation();
+        }
+
+        if (lines.failed()) {
+            reply->abort();
+            co_return Failure{lines.error()};
+        }
+        if (reply->isFinished() && reply->bytesAvailable() == 0) {
+            if (reply->error() != QNetworkReply::NoError)
+                co_return Failure::transportFailure(reply->errorString());
+            co_return accumulated;
+        }
+    }
+}
+
+QCoro::Task<Result<>> RunStream::postApproval(QString runId, QString choice)
+{
+    const Settings settings = m_settings();
+    HttpRequest request;
+    request.method = verb(Method::Post);
+    request.url = joinUrl(coreBaseUrl(settings),
+                          QStringLiteral("/v1/runs/%1/approval").arg(encodePathSegment(runId)));
+    request.apiKey = settings.apiKey;
+    const QJsonObject body{{QStringLiteral("choice"), choice}};
+    request.json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const HttpReply reply = co_await exchange(m_network, std::move(request));
+    if (!reply.ok())
+        co_return replyFailure(reply, QStringLiteral("Approval failed (%1)"));
+    co_return Result<>();
+}
+
+QCoro::Task<> RunStream::stopRun(QString runId)
+{
+    const Settings settings = m_settings();
+    HttpRequest request;
+    request.method = verb(Method::Post);
+    request.url = joinUrl(coreBaseUrl(settings),
+                          QStringLiteral("/v1/runs/%1/stop").arg(encodePathSegment(runId)));
+    request.apiKey = settings.apiKey;
+    request.json = QByteArrayLiteral("{}");
+    co_await exchange(m_network, std::move(request)); // whatever happens, the run is the Core's now
+}
+
+namespace {
+
+const RunReaderTexts &conversationTexts()
+{
+    static const RunReaderTexts texts{QStringLiteral("Core antwoordde %1"),
+                                              QStringLiteral("Goedkeuring nodig"), true};
+    return texts;
+}
+
+const RunReaderTexts &missionTexts()
+{
+    static const RunReaderTexts texts{QStringLiteral("Core answered %1"),
+                                              QStringLiteral("Approval needed"), false};
+    return texts;
+}
+
+} // namespace
+
+} // namespace kelvo
