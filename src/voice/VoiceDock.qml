@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kelvo.Theme
+import Kelvo.Voice
+
+// The bar at the bottom: the assistant's name, its voice as a wave, the microphone.
+Rectangle {
+    id: dock
+
+    required property ConversationController conversation
+
+    width: row.implicitWidth + 28
+    height: 56
+    radius: 28
+    color: Theme.panel
+    border.width: 1
+    border.color: Theme.line2
+
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 14
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: dock.conversation.assistantName.toUpperCase()
+            color: Theme.text
+            font.family: Theme.monoFont
+            font.pixelSize: 11
+            font.letterSpacing: 2
+        }
+
+        VoiceWave {
+            objectName: "voiceWave"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 150
+            height: 34
+            state: dock.conversation.assistantState
+        }
+
+        Button {
+            id: mic
+            objectName: "micButton"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40
+            height: 40
+            enabled: dock.conversation.connected
+            ToolTip.text: "Hold to talk"
+            ToolTip.visible: hovered
+            ToolTip.delay: 400
+            onPressed: dock.conversation.pushToTalkPress()
+            onReleased: dock.conversation.pushToTalkRelease()
+            onHoveredChanged: if (!hovered && pressed) dock.conversation.pushToTalkRelease()
+            contentItem: Item {
+                // A microphone: capsule, cradle and stand.
+                Rectangle {
+                    x: 15; y: 9; width: 10; height: 15; radius: 5
+                    color: "transparent"
+                    border.width: 1.6
+                    border.color: dock.conversation.recording ? "#06120C" : (mic.enabled ? Theme.text : Theme.dim)
+                }
+                Rectangle {
+                    x: 19; y: 27; width: 2; height: 4
+                    color: dock.conversation.recording ? "#06120C" : (mic.enabled ? Theme.text : Theme.dim)
+                }
+            }
+            background: Rectangle {
+                radius: 20
+                color: dock.conversation.recording ? Theme.accent
+                                                   : (mic.hovered && mic.enabled ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(1, 1, 1, 0.06))
+                border.width: 1
+                border.color: dock.conversation.recording ? Theme.accent : Theme.line2
+            }
+        }
+
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: keyCap.implicitWidth + 12
+            height: 20
+            radius: 5
+            color: "transparent"
+            border.width: 1
+            border.color: Theme.line2
+            Text {
+                id: keyCap
+                anchors.centerIn: parent
+                text: "\u2318J"
+                color: Theme.muted
+                font.family: Theme.monoFont
+                font.pixelSize: 10
+            }
+        }
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+class QKeyEvent;
+class QWindow;
+
+namespace kelvo {
+
+class ConversationController;
+
+/// The keys that work anywhere in the window: Ctrl/Cmd+K opens the chat, Ctrl/Cmd+J
+/// toggles talk mode, Escape closes everything, and Space talks while talk mode is on
+/// (unless the user is typing in a one-line input).
+class WindowKeys : public QObject {
+    Q_OBJECT
+public:
+    WindowKeys(QWindow &window, ConversationController &conversation, QObject *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool keyPressed(const QKeyEvent &key);
+    bool keyReleased(const QKeyEvent &key);
+    [[nodiscard]] bool typingInLineInput() const;
+
+    QWindow &m_window;
+    ConversationController &m_conversation;
+};
+
+} // namespace kelvo

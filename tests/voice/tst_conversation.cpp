@@ -1,0 +1,369 @@
+#include "assistantstatus.h"
+#include "conversationcontroller.h"
+#include "devbridge.h"
+#include "levelmeter.h"
+#include "runstream.h"
+#include "speechqueue.h"
+#include "statusline.h"
+
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+#include <qcoro/qcorotask.h>
+
+using namespace kelvo;
+
+namespace {
+
+QByteArray delta(const QByteArray &text)
+{
+    return "data: {\"event\":\"message.delta\",\"delta\":\"" + text + "\"}\n\n";
+}
+const QByteArray completed = "data: {\"event\":\"run.completed\"}\n\n";
+
+QStringList rolesAndTexts(const QList<ConversationMessage> &messages)
+{
+    QStringList out;
+    for (const auto &m : messages)
+        out << m.role + QStringLiteral(": ") + m.content;
+    return out;
+}
+
+} // namespace
+
+class TestConversation : public QObject {
+    Q_OBJECT
+
+    devbridge::DevBridge m_bridge{devbridge::Options{QHostAddress::LocalHost, 0, QStringLiteral("test-key"), {}}};
+    QNetworkAccessManager m_network;
+    Settings m_settings;
+    bool m_voiceReplies = false;
+    QStringList m_spoken;
+    int m_refreshes = 0;
+
+    std::unique_ptr<RunStream> m_runs;
+    std::unique_ptr<AssistantStatus> m_assistant;
+    std::unique_ptr<StatusLine> m_status;
+    std::unique_ptr<LevelMeter> m_meter;
+    std::unique_ptr<SpeechQueue> m_speech;
+    std::unique_ptr<ConversationController> m_conversation;
+
+    void sendAndWait(const QString &text) { QCoro::waitFor(m_conversation->send(text)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_bridge.start(), qPrintable(m_bridge.errorString()));
+    }
+
+    void init()
+    {
+        m_settings = Settings();
+        m_settings.bridgeUrl = m_bridge.baseUrl();
+        m_settings.apiKey = QStringLiteral("test-key");
+        m_voiceReplies = false;
+        m_spoken.clear();
+        m_refreshes = 0;
+        m_runs = std::make_unique<RunStream>(m_network, [this] { return m_settings; });
+        m_assistant = std::make_unique<AssistantStatus>();
+        m_status = std::make_unique<StatusLine>();
+        m_meter = std::make_unique<LevelMeter>();
+        // The synthesizer only notes what would be spoken; no clip ever plays.
+        m_speech = std::make_unique<SpeechQueue>(
+            *m_assistant, *m_status, *m_meter, [this] { return m_voiceReplies; },
+            [this](QString text) -> QCoro::Task<Result<QByteArray>> {
+                m_spoken << text;
+                co_return Result<QByteArray>::failure(QStringLiteral("TTS 503"));
+            });
+        m_conversation = std::make_unique<ConversationController>(ConversationController::Services{
+            *m_runs, *m_speech, *m_assistant, *m_status, [this] { ++m_refreshes; }});
+        m_conversation->setConnected(true);
+        m_assistant->setState(AssistantState::Idle);
+    }
+
+    void cleanup()
+    {
+        m_conversation.reset();
+        m_speech.reset();
+        m_bridge.clearScripts();
+        m_bridge.clearFaults();
+        m_bridge.clearRequests();
+    }
+
+    void turnStreamsIntoTheMessageList()
+    {
+        m_bridge.queueScriptedStream({{delta("Hello. "), delta("How are you?"), completed}, 20, false});
+        QStringList seenWhileStreaming;
+        connect(m_conversation.get(), &ConversationController::streamingTextChanged, this,
+                [&] { seenWhileStreaming << m_conversation->streamingText(); });
+        QStringList states;
+        connect(m_assistant.get(), &AssistantStatus::stateChanged, this, [&] { states << m_assistant->stateName(); });
+
+        m_conversation->setInputText(QStringLiteral("  Hi there  "));
+        QCoro::waitFor(m_conversation->send());
+
+        QCOMPARE(rolesAndTexts(m_conversation->messages()),
+                 (QStringList{"user: Hi there", "assistant: Hello. How are you?"}));
+        QCOMPARE(seenWhileStreaming, (QStringList{"", "Hello. ", "Hello. How are you?", ""}).mid(1));
+        QCOMPARE(states, (QStringList{"thinking", "idle"}));
+        QCOMPARE(m_conversation->inputText(), QString());
+        QCOMPARE(m_conversation->streamingText(), QString());
+        QCOMPARE(m_refreshes, 1);
+    }
+
+    void ignoredWhenBlankOrOffline()
+    {
+        const qsizetype runsBefore = m_bridge.coreRuns().size();
+        sendAndWait(QStringLiteral("   "));
+        m_conversation->setConnected(false);
+        sendAndWait(QStringLiteral("Hello"));
+        QVERIFY(m_conversation->messages().isEmpty());
+        QCOMPARE(m_bridge.coreRuns().size(), runsBefore);
+    }
+
+    void emptyReplyIsNoReply()
+    {
+        m_bridge.queueScriptedStream({{"data: {\"event\":\"run.completed\",\"output\":\"\"}\n"}, 0, false});
+        sendAndWait(QStringLiteral("Anything?"));
+        QCOMPARE(m_conversation->messages().last().content, "(no reply)");
+    }
+
+    void failuresBecomeMessages_data()
+    {
+        QTest::addColumn<int>("startStatus");
+        QTest::addColumn<QString>("runError");
+        QTest::addColumn<bool>("unreachable");
+        QTest::addColumn<QString>("text");
+        const QString rateLimit = "Rate limit reached on the AI account — try again in a minute.";
+        const QString badKey = "The Core rejected the API key — check it in Settings → Account.";
+        QTest::newRow("429") << 429 << "" << false << rateLimit;
+        QTest::newRow("401") << 401 << "" << false << badKey;
+        QTest::newRow("403") << 403 << "" << false << badKey;
+        QTest::newRow("run.failed with 429") << 0 << "upstream 429 Too Many Requests" << false << rateLimit;
+        QTest::newRow("run.failed text") << 0 << "tool crashed" << false << "tool crashed";
+        QTest::newRow("unreachable") << 0 << "" << true
+                                     << "No connection to the Core — check that it is running (Settings → Account).";
+    }
+    void failuresBecomeMessages()
+    {
+        QFETCH(int, startStatus);
+        QFETCH(QString, runError);
+        QFETCH(bool, unreachable);
+        QFETCH(QString, text);
+        if (startStatus)
+            m_bridge.setFault("POST", "/core/v1/runs", devbridge::Fault{startStatus, 0, "{}"});
+        if (!runError.isEmpty())
+            m_bridge.failNextRun(runError);
+        if (unreachable)
+            m_settings.bridgeUrl = QStringLiteral("http://127.0.0.1:1");
+
+        sendAndWait(QStringLiteral("How are we doing?"));
+        QCOMPARE(rolesAndTexts(m_conversation->messages()),
+                 (QStringList{"user: How are we doing?", "assistant: " + text}));
+        QCOMPARE(m_assistant->stateName(), "idle");
+        QCOMPARE(m_conversation->streamingText(), QString());
+    }
+
+    void piecesAreSpokenWhileStreaming()
+    {
+        m_voiceReplies = true;
+        m_bridge.queueScriptedStream({{delta("Looking at the numbers, rev"), delta("enue is up. Costs"),
+                                       delta(" are down"), completed}, 10, false});
+        sendAndWait(QStringLiteral("Numbers?"));
+        QCOMPARE(m_spoken, (QStringList{"Looking at the numbers,", "revenue is up.", "Costs are down"}));
+    }
+
+    void earlyCutOnlyBeforeTheFirstPiece()
+    {
+        m_voiceReplies = true;
+        m_bridge.queueScriptedStream({{delta("Well. Looking at the numbers, revenue"), delta(" is up"), completed}, 10, false});
+        sendAndWait(QStringLiteral("Numbers?"));
+        // After "Well." was queued, the clause mark no longer cuts: the rest waits for the end.
+        QCOMPARE(m_spoken, (QStringList{"Well.", "Looking at the numbers, revenue is up"}));
+    }
+
+    void nothingIsSpokenWithVoiceRepliesOff()
+    {
+        m_bridge.queueScriptedStream({{delta("Hello there. All good."), completed}, 0, false});
+        sendAndWait(QStringLiteral("Hi"));
+        QVERIFY(m_spoken.isEmpty());
+        QCOMPARE(m_assistant->stateName(), "idle");
+    }
+
+    void approvalAnsweredByWords_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QByteArray>("choice");
+        QTest::newRow("yes please") << "yes please" << QByteArray("once");
+        QTest::newRow("no") << "No." << QByteArray("deny");
+    }
+    void approvalAnsweredByWords()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QByteArray, choice);
+        m_voiceReplies = true;
+        int messagesWhenAnswered = -1;
+        connect(m_conversation.get(), &ConversationController::approvalChanged, this, [&] {
+            if (!m_conversation->approvalPending())
+                return;
+            QCOMPARE(m_conversation->activityText(), QString());
+            messagesWhenAnswered = int(m_conversation->messages().size());
+            m_conversation->sendText(answer);
+        });
+
+        sendAndWait(QStringLiteral("Please send the invoice mail to Mila"));
+
+        QCOMPARE(messagesWhenAnswered, 1);
+        QVERIFY(!m_conversation->approvalPending());
+        const auto messages = m_conversation->messages();
+        QCOMPARE(messages.size(), 2); // the answer added no message
+        QCOMPARE(messages.last().role, "assistant");
+        bool posted = false;
+        for (const auto &request : m_bridge.requests())
+            posted |= request.path.endsWith("/approval") && request.body == "{\"choice\":\"" + choice + "\"}";
+        QVERIFY(posted);
+        // The description was handed to the speech queue whole.
+        QVERIFY(std::any_of(m_spoken.begin(), m_spoken.end(), [](const QString &t) { return t.contains("Mila"); }));
+    }
+
+    void yesWithoutApprovalIsATurn()
+    {
+        m_bridge.queueScriptedStream({{delta("Yes to what?"), completed}, 0, false});
+        sendAndWait(QStringLiteral("yes"));
+        QCOMPARE(rolesAndTexts(m_conversation->messages()), (QStringList{"user: yes", "assistant: Yes to what?"}));
+    }
+
+    void failedApprovalAnswerStaysPending()
+    {
+        ApprovalRequest request;
+        request.runId = QStringLiteral("run-1");
+        request.description = QStringLiteral("Delete the draft");
+        request.choices = QStringList{"once", "deny"};
+        m_conversation->takeMissionApproval(request);
+        m_bridge.setFault("POST", "/core/v1/runs/run-1/approval", devbridge::Fault{502, 0, "{}"});
+
+        QCoro::waitFor(m_conversation->answerApproval(QStringLiteral("once")));
+        QCOMPARE(m_status->statusMessage(), "Approval failed (502)");
+        QVERIFY(m_conversation->approvalPending());
+        QVERIFY(!m_conversation->approvalOffersAlways());
+
+        m_bridge.setFault("POST", "/core/v1/runs/run-1/approval", devbridge::Fault{200, 0, "{}"});
+        QCoro::waitFor(m_conversation->answerApproval(QStringLiteral("deny")));
+        QVERIFY(!m_conversation->approvalPending());
+    }
+
+    void newerTurnAbandonsTheOlder()
+    {
+        m_bridge.queueScriptedStream({{delta("first "), delta("reply "), delta("never shown"), completed}, 150, false});
+        m_bridge.queueScriptedStream({{delta("second reply"), completed}, 10, false});
+
+        m_conversation->sendText(QStringLiteral("one"));
+        QTRY_VERIFY(!m_conversation->streamingText().isEmpty());
+        sendAndWait(QStringLiteral("two"));
+
+        // Long enough for the abandoned stream to have ended, had it still been read.
+        QTest::qWait(800);
+        QCOMPARE(rolesAndTexts(m_conversation->messages()),
+                 (QStringList{"user: one", "user: two", "assistant: second reply"}));
+        QCOMPARE(m_assistant->stateName(), "idle");
+        QCOMPARE(m_conversation->streamingText(), QString());
+    }
+
+    void toolsShowActivityAndHighlight()
+    {
+        QString activityDuringTool;
+        QStringList highlightedDuringTool;
+        QString barDuringTool;
+        connect(m_conversation.get(), &ConversationController::activityChanged, this, [&] {
+            if (m_conversation->activityText().isEmpty())
+                return;
+            activityDuringTool = m_conversation->activityText();
+            barDuringTool = m_conversation->commandBarText();
+        });
+        connect(m_conversation.get(), &ConversationController::activeSpecialistsChanged, this,
+                [&] { highlightedDuringTool = m_conversation->activeSpecialists(); });
+        m_bridge.queueScriptedStream({{R"(data: {"event":"tool.started","tool":"plumora_kpis"})" "\n",
+                                       R"(data: {"event":"tool.completed","tool":"plumora_kpis"})" "\n",
+                                       delta("Up 4%."), completed}, 5, false});
+        sendAndWait(QStringLiteral("How are we doing?"));
+        QCOMPARE(activityDuringTool, QString::fromUtf8("plumora_kpis…"));
+        QCOMPARE(barDuringTool, QString::fromUtf8("Kelvo is using plumora_kpis…"));
+        QCOMPARE(highlightedDuringTool, (QStringList{"financien", "ops-plumora"}));
+        QCOMPARE(m_conversation->activityText(), QString());
+    }
+
+    void highlightTimersRestart()
+    {
+        m_conversation->highlightSpecialists({});
+        QVERIFY(m_conversation->activeSpecialists().isEmpty());
+
+        m_conversation->highlightSpecialists({"communicatie"});
+        QTest::qWait(3000);
+        m_conversation->highlightSpecialists({"communicatie", "chief-of-staff"});
+        // 4.5 s after the first highlight: without the restart it would have ended.
+        QTest::qWait(1500);
+        QCOMPARE(m_conversation->activeSpecialists(), (QStringList{"chief-of-staff", "communicatie"}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_conversation->activeSpecialists().isEmpty(), 5000);
+    }
+
+    void previewAndSubtitle()
+    {
+        QCOMPARE(m_conversation->commandBarText(), QString::fromUtf8("Ask Kelvo anything, or click a specialist orb…"));
+        const QString longReply = QStringLiteral("First point. Second point! ") + QString(80, u'x') + QStringLiteral(" end.");
+        m_bridge.queueScriptedStream({{delta(longReply.toUtf8()), completed}, 0, false});
+        sendAndWait(QStringLiteral("Tell me"));
+
+        QCOMPARE(m_conversation->replyPreview(), longReply);
+        QCOMPARE(m_conversation->commandBarText(), longReply.left(70));
+        QCOMPARE(m_conversation->subtitleText(), QString()); // only while speaking
+        m_assistant->setState(AssistantState::Speaking);
+        QCOMPARE(m_conversation->subtitleText(), "Second point! " + QString(80, u'x') + " end.");
+    }
+
+    void escapeClosesAndSilencesButKeepsTheTurn()
+    {
+        m_bridge.queueScriptedStream({{delta("Still "), delta("coming"), completed}, 100, false});
+        m_conversation->setTalkMode(true);
+        m_conversation->openChat();
+        m_conversation->sendText(QStringLiteral("Go on"));
+        QTRY_VERIFY(!m_conversation->streamingText().isEmpty());
+        m_assistant->setState(AssistantState::Speaking);
+        QSignalSpy escaped(m_conversation.get(), &ConversationController::escapePressed);
+
+        m_conversation->escape();
+        QVERIFY(!m_conversation->talkMode());
+        QVERIFY(!m_conversation->chatOpen());
+        QCOMPARE(m_assistant->stateName(), "idle");
+        QCOMPARE(m_conversation->subtitleText(), QString());
+        QCOMPARE(escaped.size(), 1);
+        QTRY_COMPARE(m_conversation->messages().size(), 2);
+        QCOMPARE(m_conversation->messages().last().content, "Still coming");
+    }
+
+    void chatShowsTheLastEightMessages()
+    {
+        for (int i = 0; i < 5; ++i) {
+            m_bridge.queueScriptedStream({{delta(QByteArray::number(i)), completed}, 0, false});
+            sendAndWait(QStringLiteral("q%1").arg(i));
+        }
+        const QVariantList recent = m_conversation->recentMessages();
+        QCOMPARE(recent.size(), 8);
+        QCOMPARE(recent.first().toMap().value("content").toString(), "q1");
+        QCOMPARE(recent.last().toMap().value("content").toString(), "4");
+    }
+
+    void textsFollowNameAndConnection()
+    {
+        m_conversation->setAssistantName(QStringLiteral("Nova"));
+        QCOMPARE(m_conversation->inputPlaceholder(), QString::fromUtf8("You are talking to Nova…"));
+        QVERIFY(m_conversation->emptyChatText().startsWith("Say \"Hey Nova\", hold the microphone, or type below."));
+        m_conversation->setConnected(false);
+        QCOMPARE(m_conversation->inputPlaceholder(), "Connect to the Core first (settings)");
+        QCOMPARE(m_conversation->talkHint(), QString::fromUtf8("Hold space and talk · Esc closes"));
+        m_conversation->setRecording(true);
+        QCOMPARE(m_conversation->talkHint(), QString::fromUtf8("Listening… release space to send"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConversation)
+#include "tst_conversation.moc"
