@@ -37,8 +37,17 @@ SseLineReader::SseLineReader(qsizetype maxLineBytes)
 QList<QJsonObject> SseLineReader::feed(QByteArrayView chunk)
 {
     QList<QJsonObject> events;
+    feedLines(chunk, [&events](QByteArrayView line) {
+        if (auto object = dataLineObject(line))
+            events.append(std::move(*object));
+    });
+    return events;
+}
+
+void SseLineReader::feedLines(QByteArrayView chunk, const std::function<void(QByteArrayView line)> &onLine)
+{
     if (failed())
-        return events;
+        return;
 
     // Complete lines are read straight from the chunk; only the piece after the last
     // line feed is copied into the buffer. The first line feed of the chunk completes
@@ -57,8 +66,7 @@ QList<QJsonObject> SseLineReader::feed(QByteArrayView chunk)
             line = m_buffer;
         }
         first = false;
-        if (auto object = dataLineObject(line))
-            events.append(std::move(*object));
+        onLine(line);
         lineStart = feedPos + 1;
     }
     if (!first)
@@ -69,7 +77,6 @@ QList<QJsonObject> SseLineReader::feed(QByteArrayView chunk)
         m_error = QStringLiteral("event stream line longer than %1 bytes").arg(m_maxLineBytes);
         m_buffer.clear();
     }
-    return events;
 }
 
 } // namespace kelvo

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kelvo {
@@ -24,6 +25,10 @@ public:
     /// The objects of the lines this chunk completed. Lines that are not "data:", and
     /// payloads that are not a JSON object, are skipped.
     QList<QJsonObject> feed(QByteArrayView chunk);
+
+    /// The framing alone: calls onLine with every line this chunk completed (without its
+    /// line feed), in order. The views are valid only during the call.
+    void feedLines(QByteArrayView chunk, const std::function<void(QByteArrayView line)> &onLine);
 
     /// Set once a line grew past the cap; the reader takes nothing more after that.
     [[nodiscard]] bool failed() const { return !m_error.isEmpty(); }
