@@ -1,13 +1,22 @@
 #include "approot.h"
 
+#include "assistantstatus.h"
 #include "bridgeclient.h"
 #include "connectioncontroller.h"
+#include "conversationcontroller.h"
 #include "keyvaluestore.h"
+#include "levelmeter.h"
+#include "monotonicclock.h"
+#include "roster.h"
+#include "runstream.h"
 #include "secretstore.h"
 #include "settingscontroller.h"
 #include "settingsstore.h"
 #include "snapshotrefresher.h"
+#include "speechqueue.h"
 #include "statusline.h"
+#include "windowkeys.h"
+#include "worldview.h"
 
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -30,6 +39,26 @@ AppRoot::~AppRoot()
         delete root;
 }
 
+void AppRoot::startConversation()
+{
+    m_runs = std::make_unique<RunStream>(m_network, [this] { return m_settings->record(); });
+    m_assistant = std::make_unique<AssistantStatus>();
+    m_meter = std::make_unique<LevelMeter>();
+    m_speech = std::make_unique<SpeechQueue>(
+        *m_assistant, *m_status, *m_meter, [this] { return m_settings->record().voiceReplies; },
+        [this](QString text) { return m_bridge->synthesizeSpeech(std::move(text)); });
+    m_conversation = std::make_unique<ConversationController>(ConversationController::Services{
+        *m_runs, *m_speech, *m_assistant, *m_status, [this] { m_refresher->refreshSnapshot(false); }});
+
+    m_conversation->setAssistantName(m_settings->assistantName());
+    QObject::connect(m_settings.get(), &SettingsController::recordChanged, m_conversation.get(),
+                     [this] { m_conversation->setAssistantName(m_settings->assistantName()); });
+    QObject::connect(m_connection.get(), &ConnectionController::statusChanged, m_conversation.get(),
+                     [this] { m_conversation->setConnected(m_connection->connected()); });
+    QObject::connect(m_connection.get(), &ConnectionController::probeFinished, m_assistant.get(),
+                     [this](bool ok) { m_assistant->setState(ok ? AssistantState::Idle : AssistantState::Offline); });
+}
+
 void AppRoot::start()
 {
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -48,6 +77,8 @@ void AppRoot::start()
     m_status = std::make_unique<StatusLine>();
     m_connection = std::make_unique<ConnectionController>(m_network, *m_bridge, *m_settings, *m_status);
     m_refresher = std::make_unique<SnapshotRefresher>(*m_bridge, *m_settings, *m_status);
+    m_roster = std::make_unique<Roster>(*m_bridge, *m_settings);
+    startConversation();
 
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_engine.setInitialProperties({
@@ -55,6 +86,8 @@ void AppRoot::start()
         {QStringLiteral("connection"), QVariant::fromValue(m_connection.get())},
         {QStringLiteral("status"), QVariant::fromValue(m_status.get())},
         {QStringLiteral("refresher"), QVariant::fromValue(m_refresher.get())},
+        {QStringLiteral("roster"), QVariant::fromValue(m_roster.get())},
+        {QStringLiteral("conversation"), QVariant::fromValue(m_conversation.get())},
         {QStringLiteral("title"), m_description.windowTitle},
         {QStringLiteral("width"), m_description.windowSize.width()},
         {QStringLiteral("height"), m_description.windowSize.height()},
@@ -75,6 +108,10 @@ void AppRoot::start()
     if (!window)
         throw std::runtime_error(("the main window could not be loaded: " + problems.join(QStringLiteral("; "))).toStdString());
 
+    m_keys = std::make_unique<WindowKeys>(*window, *m_conversation);
+    // The main orb swells with the voice: the world reads the shared level once a frame.
+    if (auto *world = window->findChild<world::WorldView *>(QStringLiteral("world")))
+        world->setLevelSource([this] { return m_meter->read(monotonicMs()); });
     QObject::connect(window, &QQuickWindow::activeChanged, m_refresher.get(), [this, window] {
         if (window->isActive())
             m_refresher->windowFocused();
@@ -82,6 +119,7 @@ void AppRoot::start()
 
     m_connection->start();
     m_refresher->start();
+    m_roster->start();
 }
 
 } // namespace kelvo

@@ -9,14 +9,21 @@
 
 namespace kelvo {
 
+class AssistantStatus;
 class BridgeClient;
 class ConnectionController;
+class ConversationController;
 class KeyValueStore;
 class KeychainSecretStore;
+class LevelMeter;
+class Roster;
+class RunStream;
 class SettingsController;
 class SettingsStore;
 class SnapshotRefresher;
+class SpeechQueue;
 class StatusLine;
+class WindowKeys;
 
 /// The application root: owns the state every screen shares, wires who reacts to whom,
 /// and shows the main window.
@@ -30,6 +37,8 @@ public:
     void start();
 
 private:
+    void startConversation();
+
     AppDescription m_description;
     QNetworkAccessManager m_network;
     std::unique_ptr<KeyValueStore> m_storage;
@@ -40,6 +49,13 @@ private:
     std::unique_ptr<StatusLine> m_status;
     std::unique_ptr<ConnectionController> m_connection;
     std::unique_ptr<SnapshotRefresher> m_refresher;
+    std::unique_ptr<Roster> m_roster;
+    std::unique_ptr<RunStream> m_runs;
+    std::unique_ptr<AssistantStatus> m_assistant;
+    std::unique_ptr<LevelMeter> m_meter;
+    std::unique_ptr<SpeechQueue> m_speech;
+    std::unique_ptr<ConversationController> m_conversation;
+    std::unique_ptr<WindowKeys> m_keys;
     QQmlApplicationEngine m_engine;
 };
 

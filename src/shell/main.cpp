@@ -10,6 +10,9 @@
 
 Q_IMPORT_QML_PLUGIN(Kelvo_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_NetPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_VoicePlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_WorldPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_ViewsPlugin)
 
 namespace {
 

@@ -1,0 +1,88 @@
+import QtQuick
+import Kelvo.Theme
+import Kelvo.World
+
+// The world with the specialists' name labels floating over it and the paused hint.
+WorldView {
+    id: world
+
+    // False in the simple view mode: the labels fade away and take no clicks.
+    property bool labelsShown: true
+
+    Item {
+        id: labelLayer
+        objectName: "worldLabels"
+        anchors.fill: parent
+        opacity: world.labelsShown ? 1 : 0
+        enabled: world.labelsShown
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 400 } }
+
+        Repeater {
+            model: world.labels
+            delegate: Item {
+                id: label
+                required property string specialistId
+                required property string name
+                required property bool dim
+                required property real labelX
+                required property real labelY
+                required property real labelOpacity
+                required property bool active
+
+                objectName: "worldLabel:" + specialistId
+                x: labelX - width / 2
+                y: labelY - height / 2
+                width: caption.implicitWidth
+                height: caption.implicitHeight
+                opacity: labelOpacity
+                visible: labelOpacity > 0
+
+                // A soft dark shadow so the names stay readable over bright orbs.
+                Text {
+                    x: 0
+                    y: 2
+                    text: caption.text
+                    font: caption.font
+                    color: Qt.rgba(0, 0, 0, 0.8)
+                }
+                Text {
+                    id: caption
+                    text: label.name
+                    font.family: Theme.monoFont
+                    // Whole pixels only: 11 is the nearest to the 10.5 px of the design.
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    font.letterSpacing: 11 * 0.14
+                    font.capitalization: Font.AllUppercase
+                    wrapMode: Text.NoWrap
+                    color: label.active || area.containsMouse ? Theme.text : "#8b94a5"
+                    Behavior on color { ColorAnimation { duration: 200 } }
+                }
+                MouseArea {
+                    id: area
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    // The world sees the press and release first, as if the label were not there.
+                    onPressed: world.pointerPressed()
+                    onReleased: (mouse) => world.pointerReleased(mapToItem(world, mouse.x, mouse.y))
+                    onClicked: world.labelClicked(label.specialistId)
+                }
+            }
+        }
+    }
+
+    Text {
+        objectName: "worldHint"
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 48)
+        visible: world.hintVisible
+        text: world.hintText
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        color: Theme.muted
+        font.family: Theme.bodyFont
+        font.pixelSize: Theme.bodySize
+    }
+}

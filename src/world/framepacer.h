@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+namespace kelvo::world {
+
+/// Asks for frames at a steady rate. A virtual display has no vsync, so a loop that asks
+/// for the next frame after each one would run as fast as the processor allows; the
+/// pacer aims at fixed deadlines instead, so whole-millisecond timers still average the
+/// exact rate.
+class FramePacer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FramePacer(QObject *parent = nullptr);
+
+    /// Frames per second; anything implausible counts as 60.
+    void setRate(double hz);
+    void start();
+    void stop();
+    [[nodiscard]] bool isActive() const { return m_timer.isActive(); }
+
+signals:
+    void frameDue();
+
+private:
+    void tick();
+    void scheduleNext();
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_period = 1000.0 / 60.0; // ms
+    double m_deadline = 0;           // ms on m_clock
+};
+
+} // namespace kelvo::world

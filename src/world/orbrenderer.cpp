@@ -1,0 +1,241 @@
+#include "orbrenderer.h"
+
+#include "orbshaders.h"
+
+#include <QOpenGLContext>
+#include <QQuickWindow>
+
+#include <algorithm>
+
+namespace kelvo::world {
+
+namespace {
+// Not in the GLES-based headers Qt's functions wrap; compatibility contexts need it for
+// gl_PointCoord.
+constexpr GLenum kPointSprite = 0x8861;
+constexpr GLenum kProgramPointSize = 0x8642;
+constexpr GLfloat kClear[3] = {0x05 / 255.0f, 0x06 / 255.0f, 0x07 / 255.0f};
+} // namespace
+
+WorldFrame WorldFrame::from(const WorldScene &scene, QRect viewport)
+{
+    WorldFrame f;
+    f.orbs.reserve(scene.specialists().size() + 1);
+    f.orbs.append(scene.mainOrb());
+    for (const auto &s : scene.specialists()) {
+        f.orbs.append(s.orb);
+        f.lines.append(Line{s.orb.position, s.spec.colourA, s.lineOpacity});
+    }
+    f.view = scene.camera().view();
+    f.projection = scene.camera().projection();
+    f.viewport = viewport;
+    return f;
+}
+
+OrbRenderer::OrbRenderer(QQuickWindow *window)
+    : m_window(window)
+{
+}
+
+OrbRenderer::~OrbRenderer()
+{
+    m_uploads.clear();
+    if (m_lineBuffer.isCreated())
+        m_lineBuffer.destroy();
+    if (m_vao.isCreated())
+        m_vao.destroy();
+}
+
+bool OrbRenderer::initialise()
+{
+    initializeOpenGLFunctions();
+    m_coreProfile = QOpenGLContext::currentContext()->format().profile() == QSurfaceFormat::CoreProfile;
+
+    auto build = [](QOpenGLShaderProgram &p, const char *vertex, const char *fragment,
+                    std::initializer_list<std::pair<int, const char *>> attributes) {
+        if (!p.addShaderFromSourceCode(QOpenGLShader::Vertex, vertex)
+            || !p.addShaderFromSourceCode(QOpenGLShader::Fragment, fragment))
+            return false;
+        for (const auto &[location, name] : attributes)
+            p.bindAttributeLocation(name, location);
+        return p.link();
+    };
+    if (!build(m_orb.program, kOrbVertexShader, kOrbFragmentShader, {{0, "position"}, {1, "aRand"}})) {
+        emit failedToStart(m_orb.program.log());
+        return false;
+    }
+    if (!build(m_line.program, kLineVertexShader, kLineFragmentShader, {{0, "along"}})) {
+        emit failedToStart(m_line.program.log());
+        return false;
+    }
+
+    auto &o = m_orb;
+    auto at = [&o](const char *name) { return o.program.uniformLocation(name); };
+    o.modelView = at("modelViewMatrix");
+    o.projection = at("projectionMatrix");
+    o.normal = at("normalMatrix");
+    o.time = at("uTime");
+    o.motion = at("uMT");
+    o.size = at("uSize");
+    o.pixelRatio = at("uPR");
+    o.poke = at("uPoke");
+    o.pokeAmp = at("uPokeAmp");
+    o.wobble = at("uWobble");
+    o.blur = at("uBlur");
+    o.pulse = at("uPulse");
+    o.level = at("uLevel");
+    o.opacity = at("uOpacity");
+    o.colourA = at("uColorA");
+    o.colourB = at("uColorB");
+    m_line.viewProjection = m_line.program.uniformLocation("viewProjection");
+    m_line.end = m_line.program.uniformLocation("uEnd");
+    m_line.colour = m_line.program.uniformLocation("uColor");
+    m_line.opacity = m_line.program.uniformLocation("uOpacity");
+
+    m_vao.create(); // a core profile draws nothing without one
+    const GLfloat along[2] = {0.0f, 1.0f};
+    m_lineBuffer.create();
+    m_lineBuffer.bind();
+    m_lineBuffer.allocate(along, sizeof along);
+    m_lineBuffer.release();
+    return true;
+}
+
+QOpenGLBuffer *OrbRenderer::bufferFor(const std::shared_ptr<const OrbGeometry> &geometry)
+{
+    auto found = m_uploads.find(geometry.get());
+    if (found != m_uploads.end())
+        return found->second.buffer.get();
+    auto buffer = std::make_unique<QOpenGLBuffer>(QOpenGLBuffer::VertexBuffer);
+    buffer->create();
+    buffer->bind();
+    buffer->allocate(geometry->points().data(), int(geometry->points().size() * sizeof(float)));
+    buffer->release();
+    QOpenGLBuffer *raw = buffer.get();
+    m_uploads.emplace(geometry.get(), Upload{geometry, std::move(buffer)});
+    return raw;
+}
+
+// Geometry of a scene that was rebuilt goes away with its buffers.
+void OrbRenderer::dropUnusedBuffers()
+{
+    if (m_uploads.size() <= size_t(m_frame.orbs.size()))
+        return;
+    for (auto it = m_uploads.begin(); it != m_uploads.end();) {
+        const bool used = std::any_of(m_frame.orbs.cbegin(), m_frame.orbs.cend(),
+                                      [&it](const Orb &o) { return o.geometry.get() == it->first; });
+        it = used ? std::next(it) : m_uploads.erase(it);
+    }
+}
+
+void OrbRenderer::paint()
+{
+    if (m_failed || m_frame.orbs.isEmpty() || m_frame.viewport.isEmpty())
+        return;
+    m_window->beginExternalCommands();
+    if (!m_initialised) {
+        m_initialised = true;
+        m_failed = !initialise();
+        if (m_failed) {
+            m_window->endExternalCommands();
+            return;
+        }
+    }
+
+    const QRect &vp = m_frame.viewport;
+    glViewport(vp.x(), vp.y(), vp.width(), vp.height());
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vp.x(), vp.y(), vp.width(), vp.height());
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(kClear[0], kClear[1], kClear[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    // Additive, depth-tested against the cleared depth only: points never hide each other.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    // The window stays opaque: destination alpha is kept as cleared.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    glEnable(kProgramPointSize);
+    if (!m_coreProfile)
+        glEnable(kPointSprite);
+
+    m_vao.bind();
+    drawLines();
+    dropUnusedBuffers();
+    m_orb.program.bind();
+    m_orb.program.setUniformValue(m_orb.projection, m_frame.projection);
+    for (const Orb &orb : m_frame.orbs)
+        drawOrb(orb);
+    m_orb.program.release();
+    m_vao.release();
+
+    glDisable(kProgramPointSize);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    m_window->endExternalCommands();
+
+    if (!m_announced) {
+        m_announced = true;
+        emit started();
+    }
+}
+
+void OrbRenderer::drawLines()
+{
+    m_line.program.bind();
+    m_line.program.setUniformValue(m_line.viewProjection, m_frame.projection * m_frame.view);
+    m_lineBuffer.bind();
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 1, GL_FLOAT, GL_FALSE, 0, nullptr);
+    for (const auto &line : m_frame.lines) {
+        if (line.opacity <= 0.001f)
+            continue;
+        m_line.program.setUniformValue(m_line.end, line.end);
+        m_line.program.setUniformValue(m_line.colour, line.colour);
+        m_line.program.setUniformValue(m_line.opacity, line.opacity);
+        glDrawArrays(GL_LINES, 0, 2);
+    }
+    glDisableVertexAttribArray(0);
+    m_lineBuffer.release();
+    m_line.program.release();
+}
+
+void OrbRenderer::drawOrb(const Orb &orb)
+{
+    const OrbUniforms &u = orb.uniforms;
+    const QMatrix4x4 modelView = m_frame.view * orb.model();
+    auto &p = m_orb.program;
+    p.setUniformValue(m_orb.modelView, modelView);
+    p.setUniformValue(m_orb.normal, modelView.normalMatrix());
+    p.setUniformValue(m_orb.time, u.time);
+    p.setUniformValue(m_orb.motion, u.motionTime);
+    p.setUniformValue(m_orb.size, u.size);
+    p.setUniformValue(m_orb.pixelRatio, u.pixelRatio);
+    p.setUniformValueArray(m_orb.poke, u.pokes.data(), OrbUniforms::kPokeSlots);
+    p.setUniformValueArray(m_orb.pokeAmp, u.pokeAmplitudes.data(), OrbUniforms::kPokeSlots, 1);
+    p.setUniformValue(m_orb.wobble, u.wobble);
+    p.setUniformValue(m_orb.blur, u.blur);
+    p.setUniformValue(m_orb.pulse, u.pulse);
+    p.setUniformValue(m_orb.level, u.level);
+    p.setUniformValue(m_orb.opacity, u.opacity);
+    p.setUniformValue(m_orb.colourA, u.colourA);
+    p.setUniformValue(m_orb.colourB, u.colourB);
+
+    QOpenGLBuffer *buffer = bufferFor(orb.geometry);
+    buffer->bind();
+    constexpr int stride = OrbGeometry::kFloatsPerPoint * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void *>(3 * sizeof(float)));
+    glDrawArrays(GL_POINTS, 0, orb.geometry->pointCount());
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    buffer->release();
+}
+
+} // namespace kelvo::world

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "worldscene.h"
+
+#include <QList>
+#include <QMatrix4x4>
+#include <QObject>
+#include <QOpenGLBuffer>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLVertexArrayObject>
+#include <QRect>
+
+#include <array>
+#include <map>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QQuickWindow;
+QT_END_NAMESPACE
+
+namespace kelvo::world {
+
+/// Everything one frame draws, copied out of the scene while the interface thread waits,
+/// so the render thread never touches the scene itself.
+struct WorldFrame {
+    struct Line {
+        QVector3D end;
+        QVector3D colour;
+        float opacity = 0;
+    };
+    QList<Orb> orbs;
+    QList<Line> lines;
+    QMatrix4x4 view;
+    QMatrix4x4 projection;
+    QRect viewport; // framebuffer pixels, origin bottom left
+
+    static WorldFrame from(const WorldScene &scene, QRect viewport);
+};
+
+/// The orb material and line program on the window's OpenGL context: uploads each orb's
+/// points once and draws a frame straight into the window, under the scene graph. Lives
+/// on the render thread; create, use and delete it only with the context current.
+class OrbRenderer : public QObject, protected QOpenGLExtraFunctions {
+    Q_OBJECT
+
+public:
+    explicit OrbRenderer(QQuickWindow *window);
+    ~OrbRenderer() override;
+
+    void setFrame(WorldFrame frame) { m_frame = std::move(frame); }
+
+    [[nodiscard]] bool failed() const { return m_failed; }
+
+signals:
+    /// The first frame was drawn.
+    void started();
+    /// The programs could not be built; the renderer draws nothing from now on.
+    void failedToStart(const QString &error);
+
+public slots:
+    /// Connected to the window's render pass, before the scene graph records its own.
+    void paint();
+
+private:
+    struct OrbProgram {
+        QOpenGLShaderProgram program;
+        int modelView = -1, projection = -1, normal = -1;
+        int time = -1, motion = -1, size = -1, pixelRatio = -1, poke = -1, pokeAmp = -1;
+        int wobble = -1, blur = -1, pulse = -1, level = -1, opacity = -1, colourA = -1, colourB = -1;
+    };
+    struct LineProgram {
+        QOpenGLShaderProgram program;
+        int viewProjection = -1, end = -1, colour = -1, opacity = -1;
+    };
+    struct Upload {
+        std::shared_ptr<const OrbGeometry> geometry; // keeps the key's address unique
+        std::unique_ptr<QOpenGLBuffer> buffer;
+    };
+
+    bool initialise();
+    QOpenGLBuffer *bufferFor(const std::shared_ptr<const OrbGeometry> &geometry);
+    void dropUnusedBuffers();
+    void drawLines();
+    void drawOrb(const Orb &orb);
+
+    QQuickWindow *m_window;
+    bool m_initialised = false;
+    bool m_failed = false;
+    bool m_announced = false;
+    bool m_coreProfile = false;
+    OrbProgram m_orb;
+    LineProgram m_line;
+    QOpenGLBuffer m_lineBuffer{QOpenGLBuffer::VertexBuffer};
+    QOpenGLVertexArrayObject m_vao;
+    std::map<const OrbGeometry *, Upload> m_uploads;
+    WorldFrame m_frame;
+};
+
+} // namespace kelvo::world

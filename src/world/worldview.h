@@ -1,0 +1,139 @@
+#pragma once
+
+#include "framepacer.h"
+#include "startfailures.h"
+#include "worldlabels.h"
+#include "worldscene.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QQuickItem>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+namespace kelvo::world {
+
+class OrbRenderer;
+
+/// The full-window 3-D backdrop: the assistant's orb and one orb per specialist, drawn with
+/// OpenGL straight into the window before the scene graph. It starts itself, retries every
+/// 1.5 s while there is no OpenGL to draw with, and rebuilds after a lost context.
+class WorldView : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    /// "offline", "idle", "listening", "thinking" or "speaking"; read every frame.
+    Q_PROPERTY(QString assistantState READ assistantState WRITE setAssistantState NOTIFY assistantStateChanged)
+    /// Plain records in order: id, name, dim, colourA, colourB (colour codes). A new
+    /// sequence of ids rebuilds the scene; anything else is kept as built.
+    Q_PROPERTY(QVariantList specialists READ specialists WRITE setSpecialists NOTIFY specialistsChanged)
+    /// Specialists that are busy or whose window is open; read every frame.
+    Q_PROPERTY(QStringList activeIds READ activeIds WRITE setActiveIds NOTIFY activeIdsChanged)
+    Q_PROPERTY(kelvo::world::WorldLabels *labels READ labels CONSTANT)
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    Q_PROPERTY(bool hintVisible READ hintVisible NOTIFY hintVisibleChanged)
+    Q_PROPERTY(QString hintText READ hintText CONSTANT)
+
+public:
+    static constexpr int kRetryMs = 1500;
+    static constexpr int kContextGraceMs = 4000;
+
+    explicit WorldView(QQuickItem *parent = nullptr);
+    ~WorldView() override;
+
+    [[nodiscard]] QString assistantState() const { return m_state; }
+    void setAssistantState(const QString &state);
+    [[nodiscard]] QVariantList specialists() const { return m_specialistRecords; }
+    void setSpecialists(const QVariantList &records);
+    [[nodiscard]] QStringList activeIds() const { return m_activeList; }
+    void setActiveIds(const QStringList &ids);
+    [[nodiscard]] WorldLabels *labels() { return &m_labels; }
+    [[nodiscard]] bool running() const { return m_running; }
+    [[nodiscard]] bool hintVisible() const { return m_failures.hintShown(); }
+    [[nodiscard]] QString hintText() const;
+
+    /// Where the voice level comes from (0…1, read once per frame but never while
+    /// thinking). Without one the level is 0.
+    void setLevelSource(std::function<double()> source) { m_levelSource = std::move(source); }
+
+    /// The scene as it stands, for inspection; null while not built.
+    [[nodiscard]] const WorldScene *scene() const { return m_scene.get(); }
+
+    /// Pointer presses and releases at a position in this item; the label layer forwards
+    /// its own here too, because a label lies over the world and takes the event first.
+    Q_INVOKABLE void pointerPressed();
+    Q_INVOKABLE void pointerReleased(QPointF position);
+    /// A click on a label picks its specialist, after the release was tested as a pick.
+    Q_INVOKABLE void labelClicked(const QString &id);
+
+signals:
+    void assistantStateChanged();
+    void specialistsChanged();
+    void activeIdsChanged();
+    void runningChanged();
+    void hintVisibleChanged();
+    /// A pick: a specialist's id, or an empty id for a click on empty space.
+    void picked(const QString &id);
+
+protected:
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void releaseResources() override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void attemptStart();
+    void startFailed(const QString &error);
+    void buildScene();
+    void teardown();
+    void setRunning(bool running);
+    void rendererStarted();
+    void rendererFailed(const QString &error);
+    void contextLost();
+    void contextRestored();
+    void attachWindow(QQuickWindow *window);
+    void detachWindow();
+    void updatePacing();
+    void advanceFrame();
+    void syncFrame();
+    void releaseRenderer();
+    [[nodiscard]] double now() const;
+    [[nodiscard]] QRect framebufferViewport() const;
+
+    QString m_state = QStringLiteral("offline");
+    QVariantList m_specialistRecords;
+    QList<OrbSpec> m_specs;
+    QStringList m_activeList;
+    QSet<QString> m_active;
+    std::function<double()> m_levelSource;
+
+    std::unique_ptr<WorldScene> m_scene;
+    QElapsedTimer m_clock; // since the scene was built
+    WorldLabels m_labels;
+    bool m_running = false;
+    bool m_complete = false;
+    bool m_contextLost = false;
+
+    StartFailures m_failures;
+    QTimer m_retry;
+    QTimer m_contextGrace;
+    FramePacer m_pacer;
+
+    QPointer<QQuickWindow> m_window;
+    QList<QMetaObject::Connection> m_windowConnections;
+    // Render thread side: touched only while the interface thread waits in a sync, or
+    // from render jobs.
+    OrbRenderer *m_renderer = nullptr;
+    bool m_resetRenderer = false;
+    quint64 m_generation = 0; // which build a renderer's news belongs to
+};
+
+} // namespace kelvo::world

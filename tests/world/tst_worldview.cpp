@@ -1,0 +1,285 @@
+// The world item in a real window on the test display, drawing with OpenGL.
+#include "worldview.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QWheelEvent>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Kelvo_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_WorldPlugin)
+
+using namespace kelvo::world;
+
+namespace {
+
+QVariantList records(const QStringList &ids)
+{
+    QVariantList list;
+    for (const QString &id : ids)
+        list.append(QVariantMap{{"id", id}, {"name", id.toUpper()}, {"dim", false}, {"colourA", "#9FF0C0"},
+                                {"colourB", "#0C2416"}});
+    return list;
+}
+
+const QStringList kIds{"financien", "ops-plumora", "ops-quessa", "communicatie", "chief-of-staff",
+                       "ochtendbriefing", "systeem", "marketing", "sales", "legal"};
+
+struct Average {
+    double r = 0, g = 0, b = 0;
+};
+
+// The mean colour of a square around the window's centre, where only the main orb is.
+Average centreColour(const QImage &image)
+{
+    Average a;
+    int n = 0;
+    const QPoint c = image.rect().center();
+    for (int y = c.y() - 60; y < c.y() + 60; ++y) {
+        for (int x = c.x() - 60; x < c.x() + 60; ++x) {
+            const QColor p = image.pixelColor(x, y);
+            a.r += p.red(), a.g += p.green(), a.b += p.blue();
+            ++n;
+        }
+    }
+    a.r /= n, a.g /= n, a.b /= n;
+    return a;
+}
+
+// Repeater delegates are not QObject children of the layer, so walk the item tree.
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestWorldView : public QObject {
+    Q_OBJECT
+
+    QQuickView m_view;
+    WorldView *m_world = nullptr;
+
+    QPointF onScreen(const QString &id) const
+    {
+        for (const auto &s : m_world->scene()->specialists()) {
+            if (s.spec.id == id) {
+                const QVector3D ndc = m_world->scene()->camera().project(s.orb.position);
+                return {(0.5 * ndc.x() + 0.5) * m_world->width(), (0.5 - 0.5 * ndc.y()) * m_world->height()};
+            }
+        }
+        return {};
+    }
+
+    void wheel(QPoint at, int angle)
+    {
+        QWheelEvent event(at, m_view.mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&m_view, &event);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_view.setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view.resize(1280, 820);
+        m_view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kelvo/World/World.qml")));
+        QVERIFY2(m_view.status() == QQuickView::Ready, qPrintable(m_view.errors().isEmpty() ? QString() : m_view.errors().first().toString()));
+        m_world = qobject_cast<WorldView *>(m_view.rootObject());
+        QVERIFY(m_world);
+        m_world->setSpecialists(records(kIds));
+        m_view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_view));
+        QTRY_VERIFY_WITH_TIMEOUT(m_world->running(), 10000);
+        QVERIFY(!m_world->hintVisible());
+    }
+
+    void colourFollowsTheState_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("mint");
+        QTest::newRow("idle") << "idle" << true;
+        QTest::newRow("offline") << "offline" << false;
+        QTest::newRow("idle again") << "idle" << true;
+    }
+    void colourFollowsTheState()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, mint);
+        m_world->setAssistantState(state);
+        const QVector3D target = WorldScene::statePalette(state).first;
+        QTRY_VERIFY_WITH_TIMEOUT((m_world->scene()->mainOrb().uniforms.colourA - target).length() < 0.01f, 15000);
+        QTest::qWait(100); // that frame on the screen
+        const Average a = centreColour(m_view.grabWindow());
+        const QString seen = QStringLiteral("r %1 g %2 b %3").arg(a.r).arg(a.g).arg(a.b);
+        QVERIFY2(a.g > 20, qPrintable(seen)); // the orb is drawn at all
+        if (mint)
+            QVERIFY2(a.g > 1.4 * a.r && a.g > a.b, qPrintable(seen));
+        else
+            QVERIFY2(a.g < 1.15 * a.r && a.b > a.r, qPrintable(seen)); // the cool grey of "#7a8088"
+
+    }
+
+    void labelsFollowTheOrbs()
+    {
+        QCOMPARE(m_world->labels()->rowCount(), kIds.size());
+        auto *label = findItem(m_view.rootObject(), QStringLiteral("worldLabel:financien"));
+        QVERIFY(label);
+        QVERIFY(label->opacity() > 0.3);
+        const QPointF orb = onScreen(QStringLiteral("financien"));
+        const QPointF centre = label->mapToScene(QPointF(label->width() / 2, label->height() / 2));
+        // The label hangs under its orb (1.35 lower in the world).
+        QVERIFY(std::abs(centre.x() - orb.x()) < 30);
+        QVERIFY(centre.y() > orb.y() + 40);
+    }
+
+    void clicks_data()
+    {
+        QTest::addColumn<QString>("target"); // a specialist id, or "top" / "centre"
+        QTest::addColumn<int>("heldMs");
+        QTest::addColumn<QStringList>("picks");
+        QTest::newRow("short click on an orb") << "ops-plumora" << 0 << QStringList{"ops-plumora"};
+        QTest::newRow("short click on a dim orb") << "systeem" << 0 << QStringList{"systeem"};
+        QTest::newRow("short click on empty space") << "top" << 0 << QStringList{""};
+        QTest::newRow("short click on the main orb") << "centre" << 0 << QStringList{""};
+        QTest::newRow("held on an orb") << "ops-plumora" << 400 << QStringList{};
+        QTest::newRow("held on empty space") << "top" << 400 << QStringList{};
+    }
+    void clicks()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, heldMs);
+        QFETCH(QStringList, picks);
+        QPointF at;
+        if (target == QLatin1String("top"))
+            at = QPointF(m_world->width() / 2, 12);
+        else if (target == QLatin1String("centre"))
+            at = QPointF(m_world->width() / 2, m_world->height() / 2);
+        else
+            at = onScreen(target);
+        QSignalSpy picked(m_world, &WorldView::picked);
+        QTest::mousePress(&m_view, Qt::LeftButton, {}, at.toPoint());
+        if (heldMs)
+            QTest::qWait(heldMs);
+        QTest::mouseRelease(&m_view, Qt::LeftButton, {}, at.toPoint());
+        QStringList seen;
+        for (const auto &args : picked)
+            seen.append(args.at(0).toString());
+        QCOMPARE(seen, picks);
+    }
+
+    // A label is over the world: the release is tested as a pick first, then the label
+    // picks its own specialist.
+    void labelClick()
+    {
+        auto *label = findItem(m_view.rootObject(), QStringLiteral("worldLabel:communicatie"));
+        QVERIFY(label);
+        QSignalSpy picked(m_world, &WorldView::picked);
+        const QPointF centre = label->mapToScene(QPointF(label->width() / 2, label->height() / 2));
+        QTest::mouseClick(&m_view, Qt::LeftButton, {}, centre.toPoint());
+        QCOMPARE(picked.size(), 2);
+        QCOMPARE(picked.at(0).at(0).toString(), m_world->scene()->pickAt(m_world->mapFromScene(centre)));
+        QCOMPARE(picked.at(1).at(0).toString(), QStringLiteral("communicatie"));
+    }
+
+    void wheelZooms()
+    {
+        const QPoint centre(640, 410);
+        const float before = m_world->scene()->zoom();
+        wheel(centre, -120); // one notch toward the user
+        QVERIFY(std::abs(m_world->scene()->zoom() - (before + 1.0f)) < 1e-4f);
+        for (int i = 0; i < 30; ++i)
+            wheel(centre, 120);
+        QCOMPARE(m_world->scene()->zoom(), 5.0f);
+    }
+
+    // Nobody sees a hidden window: the world stands still until it is shown again.
+    void pausesWhileHidden()
+    {
+        m_view.hide();
+        QTest::qWait(50);
+        const float hiddenAt = m_world->scene()->mainOrb().uniforms.time;
+        QTest::qWait(400);
+        QCOMPARE(m_world->scene()->mainOrb().uniforms.time, hiddenAt);
+        m_view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_view));
+        QTRY_VERIFY(m_world->scene()->mainOrb().uniforms.time > hiddenAt + 0.3f);
+    }
+
+    // Only a new sequence of ids rebuilds the scene.
+    void rebuildOnNewIds()
+    {
+        QSignalSpy restarts(m_world, &WorldView::runningChanged);
+        QVariantList renamed = records(kIds);
+        auto first = renamed.first().toMap();
+        first["name"] = "Money";
+        renamed.first() = first;
+        m_world->setSpecialists(renamed);
+        QTest::qWait(200);
+        QCOMPARE(restarts.size(), 0);
+        QCOMPARE(m_world->scene()->specialists().first().spec.name, QStringLiteral("FINANCIEN"));
+
+        m_world->setSpecialists(records(kIds + QStringList{"agency-scout"}));
+        QTRY_COMPARE(restarts.size(), 2); // stopped, then running again
+        QVERIFY(m_world->running());
+        QCOMPARE(m_world->scene()->specialists().size(), kIds.size() + 1);
+        QCOMPARE(m_world->labels()->rowCount(), kIds.size() + 1);
+    }
+
+    // The world starts only once it has a size; the hint comes with the fourth failed
+    // attempt, once, and goes with the first start.
+    void startAndRetry()
+    {
+        QQuickView view;
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QRegularExpression failure(QStringLiteral("World failed to start, retrying in 1.5s: mount not laid out yet"));
+        for (int i = 0; i < 5; ++i)
+            QTest::ignoreMessage(QtWarningMsg, failure);
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Kelvo/World/World.qml")));
+        auto *world = qobject_cast<WorldView *>(component.create());
+        QVERIFY2(world, qPrintable(component.errorString()));
+        world->setParentItem(view.contentItem());
+        world->setParent(&view);
+        QSignalSpy hint(world, &WorldView::hintVisibleChanged);
+
+        QTRY_VERIFY_WITH_TIMEOUT(world->hintVisible(), 6000);
+        auto *hintText = world->findChild<QQuickItem *>(QStringLiteral("worldHint"));
+        QVERIFY(hintText && hintText->isVisible());
+        QCOMPARE(hintText->property("text").toString(),
+                 QStringLiteral("World paused \u2014 battery saver is blocking graphics. Plug in and it returns by itself."));
+        QTest::qWait(1600); // a fifth failure adds nothing
+        QCOMPARE(hint.size(), 1);
+
+        world->setSize(QSizeF(400, 300));
+        QTRY_VERIFY_WITH_TIMEOUT(world->running(), 4000);
+        QVERIFY(!world->hintVisible());
+        QCOMPARE(hint.size(), 2);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    TestWorldView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_worldview.moc"
