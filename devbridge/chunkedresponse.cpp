@@ -2,6 +2,7 @@
 
 #include <QHttpServerResponder>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace devbridge {
 
@@ -57,13 +58,28 @@ void ChunkedResponse::abort()
     m_done = true;
     if (!m_socket)
         return;
-    // abort() throws away what is still queued in the socket; the client must get every
-    // chunk written before the cut.
+    // A reset throws away whatever the client has not read yet, and a plain close may be
+    // taken for the end of the body. So: let every written chunk reach the client, give
+    // it a moment to read them, then reset the connection, which it cannot mistake.
     m_socket->flush();
-    if (m_socket->bytesToWrite() > 0)
-        m_socket->disconnectFromHost();
-    else
-        m_socket->abort();
+    const QPointer<QTcpSocket> socket = m_socket;
+    const auto resetSoon = [socket] {
+        QTimer::singleShot(50, socket, [socket] {
+            if (socket)
+                socket->abort();
+        });
+    };
+    if (m_socket->bytesToWrite() == 0) {
+        resetSoon();
+        return;
+    }
+    auto written = std::make_shared<QMetaObject::Connection>();
+    *written = connect(m_socket, &QTcpSocket::bytesWritten, m_socket, [socket, written, resetSoon] {
+        if (socket && socket->bytesToWrite() == 0) {
+            disconnect(*written);
+            resetSoon();
+        }
+    });
 }
 
 void ChunkedResponse::onDisconnected()
