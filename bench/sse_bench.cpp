@@ -57,26 +57,9 @@ Measurement best(const std::function<qsizetype()> &run)
     return result;
 }
 
-// The baseline: find every line feed with memchr and count the "data:" lines.
-qsizetype plainScan(const QByteArray &body)
-{
-    qsizetype dataLines = 0;
-    const char *p = body.constData();
-    const char *end = p + body.size();
-    while (p < end) {
-        const auto *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-        if (!lf)
-            break;
-        if (lf - p >= 5 && std::memcmp(p, "data:", 5) == 0)
-            ++dataLines;
-        p = lf + 1;
-    }
-    return dataLines;
-}
-
-// The same scan that also parses each payload: the least any reader that yields
-// events has to do.
-qsizetype plainScanAndParse(const QByteArray &body)
+// The baseline: find every line feed with memchr and hand each "data:" line on.
+template <typename OnDataLine>
+qsizetype plainScan(const QByteArray &body, OnDataLine onDataLine)
 {
     qsizetype events = 0;
     const char *p = body.constData();
@@ -85,13 +68,22 @@ qsizetype plainScanAndParse(const QByteArray &body)
         const auto *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
         if (!lf)
             break;
-        if (lf - p >= 5 && std::memcmp(p, "data:", 5) == 0) {
-            const QJsonDocument document = QJsonDocument::fromJson(QByteArray(p + 5, lf - p - 5));
-            events += document.isObject();
-        }
+        if (lf - p >= 5 && std::memcmp(p, "data:", 5) == 0)
+            events += onDataLine(p + 5, lf);
         p = lf + 1;
     }
     return events;
+}
+
+qsizetype countOnly(const char *, const char *)
+{
+    return 1;
+}
+
+// Parsing each payload too: the least any reader that yields events has to do.
+qsizetype parse(const char *from, const char *to)
+{
+    return QJsonDocument::fromJson(QByteArray(from, to - from)).isObject();
 }
 
 // The reader's framing alone: lines cut from chunks, "data:" lines counted.
@@ -129,10 +121,10 @@ int main(int argc, char **argv)
     const QByteArray body = capturedStream(400000);
     std::printf("captured stream: %.1f MB, %d delta events\n\n", body.size() / 1e6, 400000);
 
-    const Measurement scan = best([&] { return plainScan(body); });
+    const Measurement scan = best([&] { return plainScan(body, countOnly); });
     const double scanMBps = body.size() / scan.seconds / 1e6;
     report("plain line scan (memchr)", scan, body.size(), scanMBps);
-    report("plain scan + JSON parse", best([&] { return plainScanAndParse(body); }), body.size(), scanMBps);
+    report("plain scan + JSON parse", best([&] { return plainScan(body, parse); }), body.size(), scanMBps);
     report("framing only, 16 KiB chunks", best([&] { return framing(body, 16 * 1024); }), body.size(), scanMBps);
     report("framing only, 1 KiB chunks", best([&] { return framing(body, 1024); }), body.size(), scanMBps);
     report("SseLineReader, 16 KiB chunks", best([&] { return reader(body, 16 * 1024); }), body.size(), scanMBps);

@@ -136,6 +136,17 @@ RunStream::RunStream(QNetworkAccessManager &network, SettingsSource settings)
 {
 }
 
+HttpRequest RunStream::postRequest(const QString &path, const QJsonObject &body) const
+{
+    const Settings settings = m_settings();
+    HttpRequest request;
+    request.method = verb(Method::Post);
+    request.url = joinUrl(coreBaseUrl(settings), path);
+    request.apiKey = settings.apiKey;
+    request.json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return request;
+}
+
 QCoro::Task<Result<QString>> RunStream::streamConversationRun(QList<ConversationMessage> messages,
                                                                RunCallbacks callbacks)
 {
@@ -163,15 +174,9 @@ QCoro::Task<Result<QString>> RunStream::runAndRead(const RunReaderTexts &texts, 
 {
     if (!callbacks.signal)
         callbacks.signal = makeCancelHandle();
-    const Settings settings = m_settings();
-
-    HttpRequest start;
-    start.method = verb(Method::Post);
-    start.url = joinUrl(coreBaseUrl(settings), QStringLiteral("/v1/runs"));
-    start.apiKey = settings.apiKey;
     const QJsonObject body{{QStringLiteral("input"), input},
                            {QStringLiteral("conversation_history"), history}};
-    start.json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    HttpRequest start = postRequest(QStringLiteral("/v1/runs"), body);
     start.cancel = callbacks.signal;
     const HttpReply started = co_await exchange(m_network, std::move(start));
     if (!started.ok())
@@ -271,14 +276,8 @@ QCoro::Task<Result<QString>> RunStream::readEvents(const RunReaderTexts &texts, 
 
 QCoro::Task<Result<>> RunStream::postApproval(QString runId, QString choice)
 {
-    const Settings settings = m_settings();
-    HttpRequest request;
-    request.method = verb(Method::Post);
-    request.url = joinUrl(coreBaseUrl(settings),
-                          QStringLiteral("/v1/runs/%1/approval").arg(encodePathSegment(runId)));
-    request.apiKey = settings.apiKey;
     const QJsonObject body{{QStringLiteral("choice"), choice}};
-    request.json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    HttpRequest request = postRequest(QStringLiteral("/v1/runs/%1/approval").arg(encodePathSegment(runId)), body);
     const HttpReply reply = co_await exchange(m_network, std::move(request));
     if (!reply.ok())
         co_return replyFailure(reply, QStringLiteral("Approval failed (%1)"));
@@ -287,13 +286,7 @@ QCoro::Task<Result<>> RunStream::postApproval(QString runId, QString choice)
 
 QCoro::Task<> RunStream::stopRun(QString runId)
 {
-    const Settings settings = m_settings();
-    HttpRequest request;
-    request.method = verb(Method::Post);
-    request.url = joinUrl(coreBaseUrl(settings),
-                          QStringLiteral("/v1/runs/%1/stop").arg(encodePathSegment(runId)));
-    request.apiKey = settings.apiKey;
-    request.json = QByteArrayLiteral("{}");
+    HttpRequest request = postRequest(QStringLiteral("/v1/runs/%1/stop").arg(encodePathSegment(runId)), QJsonObject());
     co_await exchange(m_network, std::move(request)); // whatever happens, the run is the Core's now
 }
 

@@ -4,6 +4,7 @@
 #include "result.h"
 #include "settings.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -16,6 +17,7 @@ class QNetworkAccessManager;
 
 namespace kelvo {
 
+struct HttpRequest;
 struct RunReaderTexts;
 
 /// One entry of the conversation: role "user", "assistant" or "system".
@@ -69,6 +71,8 @@ public:
     QCoro::Task<> stopRun(QString runId);
 
 private:
+    /// A POST of a JSON body to a path of the Core's run API.
+    [[nodiscard]] HttpRequest postRequest(const QString &path, const QJsonObject &body) const;
     QCoro::Task<Result<QString>> runAndRead(const RunReaderTexts &texts, QString input,
                                             QJsonArray history, RunCallbacks callbacks);
     QCoro::Task<Result<QString>> readEvents(const RunReaderTexts &texts, QString runId,
