@@ -1,0 +1,148 @@
+// The development Bridge's speech to text over a real socket, called the way the client
+// calls it: real recognition of synthetic speech recorded by our own encoder, honest
+// errors, and the hooks that client tests use.
+
+#include "audiofixtures.h"
+#include "bridgeclient.h"
+#include "capturefixtures.h"
+#include "devbridge.h"
+#include "speechrecognizer.h"
+
+#include <QNetworkAccessManager>
+#include <QTest>
+#include <qcoro/qcorotask.h>
+
+using namespace kelvo;
+
+namespace {
+
+constexpr auto key = "stt-test-key";
+
+QString outcome(const Result<QString> &result)
+{
+    return result.ok() ? QStringLiteral("text: ") + result.value() : QStringLiteral("error: ") + result.message();
+}
+
+} // namespace
+
+class TestSttRoute : public QObject {
+    Q_OBJECT
+
+    devbridge::DevBridge m_bridge{devbridge::Options{QHostAddress::LocalHost, 0, QString::fromLatin1(key), {}}};
+    QNetworkAccessManager m_network;
+    Settings m_settings;
+    BridgeClient m_client{m_network, [this] { return m_settings; }};
+
+    Result<QString> transcribe(const QByteArray &audio, const QString &mediaType = QStringLiteral("audio/webm"))
+    {
+        return QCoro::waitFor(m_client.transcribe(audio, mediaType));
+    }
+
+    QByteArray spoken(const QString &text)
+    {
+        return capturefixtures::webmOf(capturefixtures::wavTo48k(audiofixtures::espeakWav(text)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_bridge.start(), qPrintable(m_bridge.errorString()));
+        m_settings.bridgeUrl = m_bridge.baseUrl();
+        m_settings.apiKey = QString::fromLatin1(key);
+        if (audiofixtures::espeakWav(QStringLiteral("test")).isEmpty())
+            QFAIL("espeak-ng is needed (scripts/setup installs it)");
+    }
+
+    void init()
+    {
+        m_bridge.clearFaults();
+        m_bridge.forceTranscript(std::nullopt);
+    }
+
+    // The demo's phrases, spoken by espeak-ng and recorded by the client's encoder.
+    void recognisesTheDemoPhrases_data()
+    {
+        QTest::addColumn<QString>("phrase");
+        for (const char *phrase : {"how are we doing", "what's on my calendar today", "send the invoice mail to mila", "yes", "no"})
+            QTest::newRow(phrase) << QString::fromLatin1(phrase);
+    }
+    void recognisesTheDemoPhrases()
+    {
+        QFETCH(QString, phrase);
+        QCOMPARE(outcome(transcribe(spoken(phrase))), QStringLiteral("text: ") + phrase);
+    }
+
+    // Speech outside the grammar must not come back as one of its phrases (an approval
+    // answered by accident would be the worst case).
+    void otherSpeechIsNotForcedIntoTheGrammar()
+    {
+        const Result<QString> heard = transcribe(spoken(QStringLiteral("tell me a joke about penguins")));
+        QVERIFY2(heard.ok(), qPrintable(heard.message()));
+        for (const char *phrase : {"yes", "no", "okay", "approve", "how are we doing", "what's on my calendar today"})
+            QVERIFY2(heard.value() != QLatin1String(phrase), qPrintable(heard.value()));
+    }
+
+    void silenceIsEmptyText()
+    {
+        QCOMPARE(outcome(transcribe(capturefixtures::webmOf(std::vector<float>(48000, 0.0f)))), QStringLiteral("text: "));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QByteArray>("audio");
+        QTest::addColumn<QString>("mediaType");
+        QTest::addColumn<QString>("expected");
+        const QByteArray whole = capturefixtures::webmOf(capturefixtures::tone48k(0.6));
+        QTest::newRow("empty recording") << QByteArray() << QStringLiteral("audio/webm") << QStringLiteral("error: STT 400");
+        QTest::newRow("not webm") << QByteArray("RIFF....WAVE") << QStringLiteral("audio/wav") << QStringLiteral("error: STT 415");
+        QTest::newRow("garbage") << QByteArray(3000, 'x') << QStringLiteral("audio/webm") << QStringLiteral("error: STT 422");
+        QTest::newRow("cut short") << whole.left(whole.size() - 5) << QStringLiteral("audio/webm") << QStringLiteral("error: STT 422");
+    }
+    void failures()
+    {
+        QFETCH(QByteArray, audio);
+        QFETCH(QString, mediaType);
+        QFETCH(QString, expected);
+        QCOMPARE(outcome(transcribe(audio, mediaType)), expected);
+    }
+
+    void hooks()
+    {
+        const QByteArray tone = capturefixtures::webmOf(capturefixtures::tone48k(0.3));
+        m_bridge.forceTranscript(QStringLiteral("  send the invoice mail to mila "));
+        QCOMPARE(outcome(transcribe(tone)), QStringLiteral("text: send the invoice mail to mila")); // the client trims
+        m_bridge.forceTranscript(std::nullopt);
+
+        devbridge::Fault down;
+        down.status = 503;
+        m_bridge.setFault("POST", QStringLiteral("/stt"), down);
+        QCOMPARE(outcome(transcribe(tone)), QStringLiteral("error: STT 503"));
+    }
+
+    void agreementBetweenTheModels_data()
+    {
+        QTest::addColumn<QString>("grammar");
+        QTest::addColumn<QString>("general");
+        QTest::addColumn<bool>("agrees");
+        QTest::newRow("same words") << "how are we doing" << "how are we doing" << true;
+        QTest::newRow("half heard") << "what's on my calendar today" << "what's on and that they" << true;
+        QTest::newRow("nothing in common") << "okay" << "really i don't come out and when" << false;
+        QTest::newRow("one of many") << "no" << "no one knows the weather in paris today" << false;
+        QTest::newRow("general heard nothing") << "yes" << "" << false;
+        QTest::newRow("a garbled sentence of the same length") << "send the invoice mail to mila" << "and it was real to you" << true;
+        QTest::newRow("another sentence of the same length") << "what is on my calendar today" << "order a pizza with extra teeth" << false;
+    }
+    void agreementBetweenTheModels()
+    {
+        QFETCH(QString, grammar);
+        QFETCH(QString, general);
+        QFETCH(bool, agrees);
+        using devbridge::SpeechRecognizer;
+        QCOMPARE(SpeechRecognizer::grammarAgreement(grammar, general) >= SpeechRecognizer::minAgreement
+                     || SpeechRecognizer::sameShape(grammar, general),
+                 agrees);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSttRoute)
+#include "tst_sttroute.moc"
