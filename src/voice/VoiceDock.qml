@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Shapes
 import Kelvo.Theme
 import Kelvo.Voice
 
@@ -52,16 +53,31 @@ Rectangle {
             onReleased: dock.conversation.pushToTalkRelease()
             onHoveredChanged: if (!hovered && pressed) dock.conversation.pushToTalkRelease()
             contentItem: Item {
-                // A microphone: capsule, cradle and stand.
-                Rectangle {
-                    x: 15; y: 9; width: 10; height: 15; radius: 5
-                    color: "transparent"
-                    border.width: 1.6
-                    border.color: dock.conversation.recording ? "#06120C" : (mic.enabled ? Theme.text : Theme.dim)
-                }
-                Rectangle {
-                    x: 19; y: 27; width: 2; height: 4
-                    color: dock.conversation.recording ? "#06120C" : (mic.enabled ? Theme.text : Theme.dim)
+                // A microphone: capsule, cradle and stand, drawn as lines.
+                Shape {
+                    anchors.centerIn: parent
+                    width: 18
+                    height: 22
+                    ShapePath {
+                        strokeColor: dock.conversation.recording ? "#06120C" : (mic.enabled ? Theme.text : Theme.dim)
+                        strokeWidth: 1.6
+                        fillColor: "transparent"
+                        capStyle: ShapePath.RoundCap
+                        // capsule
+                        startX: 6; startY: 5
+                        PathArc { x: 12; y: 5; radiusX: 3; radiusY: 3 }
+                        PathLine { x: 12; y: 11 }
+                        PathArc { x: 6; y: 11; radiusX: 3; radiusY: 3 }
+                        PathLine { x: 6; y: 5 }
+                        // cradle
+                        PathMove { x: 3; y: 10 }
+                        PathArc { x: 15; y: 10; radiusX: 6; radiusY: 6; direction: PathArc.Counterclockwise }
+                        // stand
+                        PathMove { x: 9; y: 16 }
+                        PathLine { x: 9; y: 20 }
+                        PathMove { x: 6; y: 20 }
+                        PathLine { x: 12; y: 20 }
+                    }
                 }
             }
             background: Rectangle {
