@@ -21,12 +21,17 @@ public:
 
     explicit BridgeHttpServer(RequestHandler handler, QObject *parent = nullptr);
 
+    /// Which WebSocket upgrade requests go to the WebSocket server (nothing is written for
+    /// them); any other gets its ordinary reply, and the connection is closed.
+    void setUpgradeFilter(std::function<bool(const QHttpServerRequest &)> accept) { m_acceptUpgrade = std::move(accept); }
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
     RequestHandler m_handler;
+    std::function<bool(const QHttpServerRequest &)> m_acceptUpgrade;
 };
 
 } // namespace devbridge

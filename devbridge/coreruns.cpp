@@ -58,6 +58,7 @@ void CoreRuns::clearScripts()
 {
     m_scriptedStreams.clear();
     m_failures.clear();
+    missions().clear();
 }
 
 RunScript CoreRuns::nextScript(const QString &input)
@@ -71,9 +72,15 @@ RunScript CoreRuns::nextScript(const QString &input)
             script.steps.append(RunStep::drop());
         return script;
     }
-    if (!m_failures.isEmpty())
-        return failingScript(m_failures.dequeue());
-    return m_assistant.reply(input, m_world ? m_world() : DemoWorld{});
+    RunScript script = !m_failures.isEmpty() ? failingScript(m_failures.dequeue())
+                                             : m_assistant.reply(input, m_world ? m_world() : DemoWorld{});
+    if (m_stepDelayMs >= 0) {
+        for (QList<RunStep> *steps : {&script.steps, &script.ifApproved, &script.ifDenied}) {
+            for (RunStep &step : *steps)
+                step.delayMs = m_stepDelayMs;
+        }
+    }
+    return script;
 }
 
 void CoreRuns::forgetOldRuns()

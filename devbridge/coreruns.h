@@ -36,6 +36,9 @@ public:
     void queueScriptedStream(ScriptedStream stream);
     void failNextRun(QString error);
     void clearScripts();
+    [[nodiscard]] MissionAssistant &missions() { return m_assistant.missions(); }
+    // Every step of an assistant's run waits this long; -1 keeps the human pace.
+    void setStepDelayMs(int delayMs) { m_stepDelayMs = delayMs; }
     [[nodiscard]] QList<CoreRunRecord> records() const { return m_records; }
 
     // Finished runs beyond this many are forgotten, oldest first.
@@ -51,6 +54,7 @@ private:
 
     WorldProvider m_world;
     ScriptedAssistant m_assistant;
+    int m_stepDelayMs = -1;
     QQueue<ScriptedStream> m_scriptedStreams;
     QQueue<QString> m_failures;
     QHash<QString, CoreRun *> m_runs; // owned as children

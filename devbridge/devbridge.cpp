@@ -6,10 +6,12 @@
 #include "demodata.h"
 #include "documentlibrary.h"
 #include "faulttable.h"
+#include "missionassistant.h"
 #include "router.h"
 #include "routes.h"
 #include "sourceroutes.h"
 #include "store.h"
+#include "wakesocket.h"
 
 #include <QCryptographicHash>
 #include <QHttpServerRequest>
@@ -107,9 +109,11 @@ QJsonObject recordedToJson(const RecordedRequest &request)
 
 DevBridge::DevBridge(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_faults(std::make_unique<FaultTable>()),
+      m_stt(std::make_unique<SpeechToTextHooks>()),
       m_core(std::make_unique<CoreRuns>())
 {
     connect(m_core.get(), &CoreRuns::streamClosed, this, &DevBridge::coreStreamClosed);
+    m_core->setStepDelayMs(m_options.runStepDelayMs);
 }
 
 DevBridge::~DevBridge() = default;
@@ -137,7 +141,9 @@ bool DevBridge::start()
     registerKnowledgeRoutes(*router, *store, *documents);
     registerMissionRoutes(*router, *store);
     registerSpeechRoutes(*router);
+    registerSttRoutes(*router, *m_stt);
     registerCoreRunRoutes(*router, *m_core);
+    registerWakeRoutes(*router);
     m_core->setWorld([store = store.get()] {
         return DemoWorld{stateSnapshot(QDateTime::currentDateTimeUtc(), publicSources(store->array(Collection::Sources))),
                          store->object(Collection::AppConfig).value(u"userName").toString()};
@@ -147,6 +153,18 @@ bool DevBridge::start()
         [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
             handle(request, std::move(responder));
         });
+    // The wake socket checks the key in its first message, as the Bearer check does.
+    m_wake = std::make_unique<WakeSockets>(
+        [this](const QByteArray &key) { return keysMatch(key, m_options.key.toUtf8()); },
+        [store = store.get()] { return store->object(Collection::AppConfig).value(u"assistantName").toString(); });
+    connect(m_wake.get(), &WakeSockets::clientEvent, this, &DevBridge::wakeClientEvent);
+    connect(m_wake.get(), &WakeSockets::wakeHeard, this, &DevBridge::wakeHeard);
+    server->setUpgradeFilter(&WakeSockets::isWakeUpgrade);
+    connect(server.get(), &QAbstractHttpServer::newWebSocketConnection, m_wake.get(),
+            [server = server.get(), wake = m_wake.get()] {
+                while (server->hasPendingWebSocketConnections())
+                    wake->accept(server->nextPendingWebSocketConnection());
+            });
     // Our own QTcpServer, because QAbstractHttpServer::listen() does not say why it failed.
     auto *tcpServer = new QTcpServer(server.get());
     if (!tcpServer->listen(m_options.address, m_options.port)) {
@@ -235,6 +253,32 @@ void DevBridge::clearScripts()
 QList<CoreRunRecord> DevBridge::coreRuns() const
 {
     return m_core->records();
+}
+
+void DevBridge::forceTranscript(std::optional<QString> text)
+{
+    m_stt->forcedTranscript = std::move(text);
+}
+
+void DevBridge::scriptMissionStep(const QString &step, MissionStepScript script)
+{
+    m_core->missions().queue(step, std::move(script));
+}
+
+int DevBridge::emitWake(const std::optional<QString> &command)
+{
+    return m_wake ? m_wake->emitWake(command) : 0;
+}
+
+void DevBridge::closeWakeSockets()
+{
+    if (m_wake)
+        m_wake->closeAll();
+}
+
+int DevBridge::wakeClientCount() const
+{
+    return m_wake ? m_wake->clientCount() : 0;
 }
 
 void DevBridge::record(const RecordedRequest &request)
@@ -335,6 +379,12 @@ ApiReply DevBridge::handleControl(const ApiRequest &request)
             return ApiReply::ok();
         }
     } else if (std::optional<ApiReply> reply = handleCoreControl(*m_core, request)) {
+        return *reply;
+    } else if (std::optional<ApiReply> reply = m_wake ? handleWakeControl(*m_wake, request) : std::nullopt) {
+        return *reply;
+    } else if (std::optional<ApiReply> reply = handleSttControl(*m_stt, request)) {
+        return *reply;
+    } else if (std::optional<ApiReply> reply = handleMissionControl(m_core->missions(), request)) {
         return *reply;
     } else {
         return ApiReply::error(404, u"not found"_s);

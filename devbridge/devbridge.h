@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 class QHttpServerRequest;
@@ -22,6 +23,9 @@ struct Options {
     quint16 port = 8643; // 0 = any free port
     QString key;         // required Bearer key
     QString dataDir;     // where state JSON files live; empty = in memory only
+    // Pause before each step of a scripted-assistant run (each token, tool event, ...);
+    // -1 keeps the human pace. Tests set 0 to 2 so that a whole mission takes a moment.
+    int runStepDelayMs = -1;
 };
 
 // An injected answer for one method and path. status 0 with delayMs > 0 answers
@@ -52,6 +56,19 @@ struct ScriptedStream {
     bool dropConnection = false; // after the last chunk, abort the TCP connection instead of ending the body
 };
 
+// What the next run of one mission step does instead of the operator's normal reply.
+// Steps: "plan", "researcher", "strategist", "builder", "reviewer", "deliver".
+struct MissionStepScript {
+    enum class Kind {
+        Reply,    // streams `text` as the whole reply (a plan that is not JSON, say)
+        Fail,     // a few tokens, then "run.failed" with `text` as the error
+        Cancel,   // a few tokens, then "run.cancelled", as when the Core stops the run
+        Approval, // asks for approval and waits; any answer lets the normal reply follow
+    };
+    Kind kind = Kind::Reply;
+    QString text;
+};
+
 // What a Core run was started with.
 struct CoreRunRecord {
     QString id;
@@ -67,6 +84,9 @@ class Router;
 class Store;
 struct ApiReply;
 struct ApiRequest;
+struct SpeechToTextHooks;
+class WakeSockets;
+enum class WakeClientEvent;
 
 /// The development Bridge: serves the Bridge REST API and the Core run API with demo
 /// data and a scripted assistant, checks the Bearer key on every request, records
@@ -100,14 +120,29 @@ public:
     // first, else a queued failure, else the scripted assistant answers.
     void queueScriptedStream(ScriptedStream stream); // the next run streams exactly these bytes (FIFO, one per run)
     void failNextRun(QString error);                 // the next run emits one delta, then "run.failed" with error
-    void clearScripts();
+    void clearScripts(); // mission step scripts too
     [[nodiscard]] QList<CoreRunRecord> coreRuns() const; // oldest first
+
+    // Speech to text: every /stt request answers this text instead of recognising the
+    // audio (a malformed form still fails first); none goes back to recognising.
+    void forceTranscript(std::optional<QString> text);
+    void scriptMissionStep(const QString &step, MissionStepScript script); // FIFO per step, one per run
+
+    // The wake-word socket /wake/ws (wakesocket.h). emitWake sends a wake event, with the
+    // command when given, to every client that gave the right key, and says to how many.
+    int emitWake(const std::optional<QString> &command = std::nullopt);
+    void closeWakeSockets(); // as a Bridge going away would
+    [[nodiscard]] int wakeClientCount() const;
 
 signals:
     void requestRecorded(const devbridge::RecordedRequest &request);
     // A run's event stream is over: its body ended, its connection was dropped as
     // scripted, or (clientLeft) its reader went away first.
     void coreStreamClosed(const QString &runId, bool clientLeft);
+    // What a wake-socket client did (key accepted or rejected, audio, ...), in order.
+    void wakeClientEvent(quint64 client, devbridge::WakeClientEvent event, qint64 bytes);
+    // The wake phrase was heard on a wake socket; command is what followed it, maybe empty.
+    void wakeHeard(const QString &command);
 
 private:
     void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
@@ -122,6 +157,8 @@ private:
     std::unique_ptr<DocumentLibrary> m_documents;
     std::unique_ptr<Router> m_router;
     std::unique_ptr<FaultTable> m_faults;
+    std::unique_ptr<SpeechToTextHooks> m_stt;
+    std::unique_ptr<WakeSockets> m_wake;
     QList<RecordedRequest> m_requests;
     // Last, so that runs and their open streams go before the server and its sockets.
     std::unique_ptr<CoreRuns> m_core;

@@ -106,6 +106,9 @@ int main(int argc, char *argv[])
                          [](const devbridge::RecordedRequest &request) {
                              QTextStream(stdout) << request.method << ' ' << request.rawTarget << Qt::endl;
                          });
+        QObject::connect(&bridge, &devbridge::DevBridge::wakeHeard, [](const QString &command) {
+            QTextStream(stdout) << "WAKE heard, command \"" << command << '"' << Qt::endl;
+        });
     }
 
     if (!options.address.isLoopback()) {

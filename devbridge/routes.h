@@ -3,6 +3,8 @@
 // The route groups of the Bridge API. Each group registers its paths on the router and
 // keeps its state in the Store; adding a group means one more register function here.
 
+#include <QString>
+
 #include <optional>
 
 namespace devbridge {
@@ -21,9 +23,17 @@ void registerMissionRoutes(Router &router, Store &store);   // /missions, /opera
 void registerCoreRunRoutes(Router &router, CoreRuns &runs); // /core/v1/runs
 void registerSpeechRoutes(Router &router);                  // /tts (espeak-ng)
 
+// What the speech-to-text route answers instead of recognising, set by tests.
+struct SpeechToTextHooks {
+    std::optional<QString> forcedTranscript;
+};
+void registerSttRoutes(Router &router, const SpeechToTextHooks &hooks); // /stt (pocketsphinx)
+
 struct ApiReply;
 struct ApiRequest;
 // The /_devbridge/core/... control routes; nothing for any other path.
 std::optional<ApiReply> handleCoreControl(CoreRuns &runs, const ApiRequest &request);
+// The /_devbridge/stt control route; nothing for any other path.
+std::optional<ApiReply> handleSttControl(SpeechToTextHooks &hooks, const ApiRequest &request);
 
 } // namespace devbridge

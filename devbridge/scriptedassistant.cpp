@@ -225,6 +225,8 @@ QString hexId()
 
 RunScript ScriptedAssistant::reply(const QString &input, const DemoWorld &world)
 {
+    if (std::optional<RunScript> step = m_missions.reply(input))
+        return *step;
     if (asksToDelegate(input))
         return answer(usingTool(u"delegate_task"_s), say::delegated.arg(excerpt(input)));
 

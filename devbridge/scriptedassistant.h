@@ -1,5 +1,6 @@
 #pragma once
 
+#include "missionassistant.h"
 #include "runscript.h"
 
 #include <QJsonObject>
@@ -20,11 +21,14 @@ class ScriptedAssistant
 {
 public:
     [[nodiscard]] RunScript reply(const QString &input, const DemoWorld &world);
+    /// The operator team's steps, answered before anything else.
+    [[nodiscard]] MissionAssistant &missions() { return m_missions; }
 
 private:
     // Every other approval offers "always"; the others leave the choices out, so the
     // client meets both shapes.
     int m_approvalsAsked = 0;
+    MissionAssistant m_missions;
 };
 
 /// A run that starts to answer and then fails with `error`.

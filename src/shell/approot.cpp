@@ -4,9 +4,18 @@
 #include "bridgeclient.h"
 #include "connectioncontroller.h"
 #include "conversationcontroller.h"
+#include "dialoghost.h"
+#include "endpointrecorder.h"
+#include "framestate.h"
+#include "handsfreeturn.h"
+#include "keyfigures.h"
 #include "keyvaluestore.h"
 #include "levelmeter.h"
+#include "audio/microphonecapture.h"
+#include "missionengine.h"
+#include "missionstore.h"
 #include "monotonicclock.h"
+#include "pushtotalk.h"
 #include "roster.h"
 #include "runstream.h"
 #include "secretstore.h"
@@ -15,6 +24,9 @@
 #include "snapshotrefresher.h"
 #include "speechqueue.h"
 #include "statusline.h"
+#include "statuspills.h"
+#include "audio/wakemicrophone.h"
+#include "wakewordcontroller.h"
 #include "windowkeys.h"
 #include "worldview.h"
 
@@ -59,6 +71,75 @@ void AppRoot::startConversation()
                      [this](bool ok) { m_assistant->setState(ok ? AssistantState::Idle : AssistantState::Offline); });
 }
 
+// Push-to-talk on the microphone button and Space; the hands-free turn that the wake-word
+// stream starts with runHandsFreeTurn().
+void AppRoot::startVoiceCapture()
+{
+    const Transcriber transcribe = [this](QByteArray audio, QString mediaType) {
+        return m_bridge->transcribe(std::move(audio), std::move(mediaType));
+    };
+    const auto micId = [this] { return m_settings->micId(); };
+    m_pushToTalk = std::make_unique<PushToTalk>(PushToTalk::Services{
+        *m_conversation, *m_speech, *m_assistant, *m_status, *m_meter, MicrophoneCapture::factory(), transcribe, micId, {}});
+    QObject::connect(m_conversation.get(), &ConversationController::pushToTalkPressed, m_pushToTalk.get(), &PushToTalk::press);
+    QObject::connect(m_conversation.get(), &ConversationController::pushToTalkReleased, m_pushToTalk.get(), &PushToTalk::release);
+    m_endpointRecorder = std::make_unique<EndpointRecorder>(MicrophoneCapture::factory());
+    m_handsFree = std::make_unique<HandsFreeTurn>(HandsFreeTurn::Services{
+        *m_conversation, *m_speech, *m_assistant, *m_status, *m_meter, *m_endpointRecorder, transcribe, micId, {}});
+}
+
+void AppRoot::startFrame()
+{
+    m_frame = std::make_unique<FrameState>(
+        m_settingsStore->readDetailedView(), [this](bool detailed) { m_settingsStore->writeDetailedView(detailed); },
+        [this](const QString &id) { return m_roster->findSpecialist(id); });
+    m_frame->attachConversation(*m_conversation);
+    // The user-created specialists are fetched again whenever a view opens or closes.
+    QObject::connect(m_frame.get(), &FrameState::openViewChanged, m_roster.get(), &Roster::openViewChanged);
+    m_figures = std::make_unique<KeyFigures>();
+    m_figures->attach(*m_refresher, *m_conversation);
+    m_pills = std::make_unique<StatusPills>();
+    m_pills->attach(*m_settings, *m_connection);
+    m_dialogs = std::make_unique<DialogHost>();
+}
+
+void AppRoot::startOperator()
+{
+    m_missions = std::make_unique<MissionStore>(*m_bridge);
+    m_missionEngine = std::make_unique<MissionEngine>(*m_missions, *m_bridge, *m_runs,
+                                                      [this] { return m_settings->record(); });
+    // A mission's approval waits on the card without being spoken; its started tools
+    // light up their specialists.
+    m_missionEngine->setHandlers({
+        [this](const ApprovalRequest &request) { m_conversation->takeMissionApproval(request); },
+        [this](const QString &tool, const QString &phase) {
+            if (phase == QLatin1String("started"))
+                m_conversation->missionToolStarted(tool);
+        },
+    });
+}
+
+// The wake-word stream runs while the wake word is on and the client is connected; its
+// microphone cancels the echo of what the speech queue plays. A wake starts a hands-free
+// turn, which pauses the stream around itself.
+void AppRoot::startWakeWord()
+{
+    m_wake = std::make_unique<WakeWordController>(WakeWordController::Services{
+        [this] { return m_settings->record(); },
+        WakeWordController::microphoneStarter(WakeMicrophone::factory([this] { return m_speech->nowPlaying(); })),
+        [this](double level) { m_meter->feedMic(level, monotonicMs()); },
+        m_status.get()});
+    m_wake->setWakeHandler([this](const QString &command) { m_handsFree->runHandsFreeTurn(command); });
+    m_handsFree->setWakePause([this](bool paused) { m_wake->pause(paused); });
+    QObject::connect(m_settings.get(), &SettingsController::changed, m_wake.get(),
+                     [this](const Settings &before, const Settings &after) { m_wake->settingsChanged(before, after); });
+    QObject::connect(m_connection.get(), &ConnectionController::statusChanged, m_wake.get(),
+                     [this] { m_wake->setConnected(m_connection->connected()); });
+    QObject::connect(m_wake.get(), &WakeWordController::wakeStatusChanged, m_pills.get(),
+                     [this] { m_pills->setWakeStatus(m_wake->wakeStatus()); });
+    m_wake->setConnected(m_connection->connected());
+}
+
 void AppRoot::start()
 {
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -79,6 +160,11 @@ void AppRoot::start()
     m_refresher = std::make_unique<SnapshotRefresher>(*m_bridge, *m_settings, *m_status);
     m_roster = std::make_unique<Roster>(*m_bridge, *m_settings);
     startConversation();
+    startVoiceCapture();
+    startOperator();
+    startFrame();
+    startWakeWord();
+    m_frame->setConnectionDialogOpen(loaded.apiKey.isEmpty());
 
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_engine.setInitialProperties({
@@ -88,12 +174,15 @@ void AppRoot::start()
         {QStringLiteral("refresher"), QVariant::fromValue(m_refresher.get())},
         {QStringLiteral("roster"), QVariant::fromValue(m_roster.get())},
         {QStringLiteral("conversation"), QVariant::fromValue(m_conversation.get())},
+        {QStringLiteral("frame"), QVariant::fromValue(m_frame.get())},
+        {QStringLiteral("figures"), QVariant::fromValue(m_figures.get())},
+        {QStringLiteral("pills"), QVariant::fromValue(m_pills.get())},
+        {QStringLiteral("dialogs"), QVariant::fromValue(m_dialogs.get())},
         {QStringLiteral("title"), m_description.windowTitle},
         {QStringLiteral("width"), m_description.windowSize.width()},
         {QStringLiteral("height"), m_description.windowSize.height()},
         {QStringLiteral("minimumWidth"), m_description.minimumWindowSize.width()},
         {QStringLiteral("minimumHeight"), m_description.minimumWindowSize.height()},
-        {QStringLiteral("connectionDialogOpen"), loaded.apiKey.isEmpty()},
     });
 
     QStringList problems;

@@ -13,9 +13,17 @@ class AssistantStatus;
 class BridgeClient;
 class ConnectionController;
 class ConversationController;
+class DialogHost;
+class EndpointRecorder;
+class FrameState;
+class HandsFreeTurn;
+class KeyFigures;
 class KeyValueStore;
 class KeychainSecretStore;
 class LevelMeter;
+class MissionEngine;
+class MissionStore;
+class PushToTalk;
 class Roster;
 class RunStream;
 class SettingsController;
@@ -23,6 +31,8 @@ class SettingsStore;
 class SnapshotRefresher;
 class SpeechQueue;
 class StatusLine;
+class StatusPills;
+class WakeWordController;
 class WindowKeys;
 
 /// The application root: owns the state every screen shares, wires who reacts to whom,
@@ -38,6 +48,10 @@ public:
 
 private:
     void startConversation();
+    void startVoiceCapture();
+    void startOperator();
+    void startFrame();
+    void startWakeWord();
 
     AppDescription m_description;
     QNetworkAccessManager m_network;
@@ -55,7 +69,19 @@ private:
     std::unique_ptr<LevelMeter> m_meter;
     std::unique_ptr<SpeechQueue> m_speech;
     std::unique_ptr<ConversationController> m_conversation;
+    std::unique_ptr<PushToTalk> m_pushToTalk;
+    std::unique_ptr<EndpointRecorder> m_endpointRecorder;
+    std::unique_ptr<HandsFreeTurn> m_handsFree;
+    // After the conversation, which the mission handlers call into.
+    std::unique_ptr<MissionStore> m_missions;
+    std::unique_ptr<MissionEngine> m_missionEngine;
     std::unique_ptr<WindowKeys> m_keys;
+    std::unique_ptr<FrameState> m_frame;
+    std::unique_ptr<KeyFigures> m_figures;
+    std::unique_ptr<StatusPills> m_pills;
+    std::unique_ptr<DialogHost> m_dialogs;
+    // Last: its streams call into the hands-free turn, the speech queue and the meter.
+    std::unique_ptr<WakeWordController> m_wake;
     QQmlApplicationEngine m_engine;
 };
 

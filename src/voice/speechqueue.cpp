@@ -2,6 +2,7 @@
 
 #include "assistantstatus.h"
 #include "audio/audioclipplayer.h"
+#include "audio/clipplayer.h"
 #include "latch.h"
 #include "playbackleveltrack.h"
 #include "audio/speechclip.h"
@@ -112,6 +113,7 @@ std::shared_ptr<Latch> SpeechQueue::startClip(const std::shared_ptr<const Speech
     auto done = std::make_shared<Latch>();
     m_playerDone = done;
     m_player = m_makePlayer(clip);
+    m_playerClip = clip;
     m_assistant.setState(AssistantState::Speaking);
     if (!m_player) {
         done->open();
@@ -127,10 +129,18 @@ void SpeechQueue::dropPlayer()
 {
     m_levelTrack.reset(); // resets the LevelMeter if the clip was still sounding
     m_player.reset();
+    m_playerClip.reset();
     if (m_playerDone) {
         m_playerDone->open(); // lets a loop of an older generation run out
         m_playerDone.reset();
     }
+}
+
+std::optional<PlayingAudio> SpeechQueue::nowPlaying() const
+{
+    if (!m_player || !m_playerClip || m_player->isFinished())
+        return std::nullopt;
+    return PlayingAudio{m_playerClip, m_player->positionMs()};
 }
 
 void SpeechQueue::reportFailure(const QString &message)

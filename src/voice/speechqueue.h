@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/farendreference.h"
 #include "result.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelvo {
 
@@ -44,6 +46,9 @@ public:
     void stop();
     /// A playback loop is running: a clip plays or more are queued.
     [[nodiscard]] bool playing() const { return m_playing; }
+    /// The clip that sounds right now and how far it has been heard; none between clips.
+    /// Read-only: the wake-word microphone's echo canceller takes it as its far end.
+    [[nodiscard]] std::optional<PlayingAudio> nowPlaying() const;
 
 private:
     struct Entry;
@@ -66,6 +71,7 @@ private:
     int m_generation = 0;
     bool m_voiceOffReported = false; // once per program run, never reset
     std::unique_ptr<ClipPlayer> m_player;
+    std::shared_ptr<const SpeechClip> m_playerClip; // what m_player plays
     std::unique_ptr<PlaybackLevelTrack> m_levelTrack;
     std::shared_ptr<Latch> m_playerDone;
 };
