@@ -1,6 +1,6 @@
 #pragma once
 
-#include "specialist.h"
+#include "rostermember.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records.h"
-#include "specialist.h"
+#include "rostermember.h"
 
 #include <QList>
 #include <QObject>

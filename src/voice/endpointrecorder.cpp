@@ -2,7 +2,7 @@
 
 #include "latch.h"
 #include "monotonicclock.h"
-#include "speculativetranscript.h"
+#include "earlytranscript.h"
 
 #include <QTimer>
 
@@ -13,7 +13,7 @@ namespace {
 // What the tick, the chunk and the failure handlers share with the waiting coroutine.
 struct Listening {
     QList<QByteArray> chunks;
-    std::shared_ptr<SpeculativeTranscript> speculation;
+    std::shared_ptr<EarlyTranscript> speculation;
     std::optional<QString> failure;
     Latch ended;   // end point reached or microphone failed
     Latch stopped; // the recorder delivered its last chunk
@@ -75,7 +75,7 @@ QCoro::Task<Result<EndpointRecorder::Recording>> EndpointRecorder::record(Option
             options.onLevel(level);
         const EndpointDetector::Step step = detector.tick(level, clock(), int(s->chunks.size()));
         if (step.speculate)
-            s->speculation = SpeculativeTranscript::start(*step.speculate, options.transcribe, s->joined(*step.speculate), mediaType);
+            s->speculation = EarlyTranscript::start(*step.speculate, options.transcribe, s->joined(*step.speculate), mediaType);
         if (step.endpoint) {
             ticker.stop();
             s->ended.open();
@@ -90,7 +90,7 @@ QCoro::Task<Result<EndpointRecorder::Recording>> EndpointRecorder::record(Option
 
     if (options.onEndpoint)
         options.onEndpoint();
-    const std::shared_ptr<SpeculativeTranscript> speculation = state->speculation;
+    const std::shared_ptr<EarlyTranscript> speculation = state->speculation;
     const int chunksAtEndpoint = int(state->chunks.size());
 
     capture->stop();

@@ -4,7 +4,7 @@
 #include "conversationcontroller.h"
 #include "levelmeter.h"
 #include "monotonicclock.h"
-#include "speculativetranscript.h"
+#include "earlytranscript.h"
 #include "speechqueue.h"
 #include "statusline.h"
 
@@ -23,7 +23,7 @@ struct PushToTalk::Session {
     QString mediaType;
     QList<QByteArray> chunks;
     PushToTalkRules rules;
-    std::shared_ptr<SpeculativeTranscript> speculation;
+    std::shared_ptr<EarlyTranscript> speculation;
     bool stopping = false;
 
     [[nodiscard]] QByteArray joined(qsizetype count) const
@@ -95,7 +95,7 @@ void PushToTalk::tick()
     m_services.meter.feedMic(level, nowMs);
     Session &s = *m_session;
     if (const std::optional<int> n = s.rules.tick(level, nowMs, int(s.chunks.size())))
-        s.speculation = SpeculativeTranscript::start(*n, m_services.transcribe, s.joined(*n), s.mediaType);
+        s.speculation = EarlyTranscript::start(*n, m_services.transcribe, s.joined(*n), s.mediaType);
 }
 
 QCoro::Task<> PushToTalk::finish(std::shared_ptr<Session> session)

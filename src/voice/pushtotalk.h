@@ -17,7 +17,7 @@ class AssistantStatus;
 class ConversationController;
 class LevelMeter;
 class SpeechQueue;
-class SpeculativeTranscript;
+class EarlyTranscript;
 class StatusLine;
 
 /// Records while the user holds the microphone button (or Space in talk mode) and sends

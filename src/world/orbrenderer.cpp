@@ -24,7 +24,7 @@ WorldFrame WorldFrame::from(const WorldScene &scene, QRect viewport)
     f.orbs.append(scene.mainOrb());
     for (const auto &s : scene.specialists()) {
         f.orbs.append(s.orb);
-        f.lines.append(Line{s.orb.position, s.spec.colourA, s.lineOpacity});
+        f.lines.append(Line{s.orb.position, s.setup.colourA, s.lineOpacity});
     }
     f.view = scene.camera().view();
     f.projection = scene.camera().projection();

@@ -106,7 +106,7 @@ void main() {
     vec3 sn = normalize(vec3(2.0 * c.x, -2.0 * c.y, sqrt(max(0.0001, 1.0 - d2))));
     vec3 L = normalize(vec3(-0.42, 0.52, 0.74));
     float diff = max(0.0, dot(sn, L));
-    float spec = pow(diff, 26.0);
+    float specular = pow(diff, 26.0);
 
     // More blur grows the solid core, so a blurred point reads as an out-of-focus disc.
     float bead = 1.0 - smoothstep(0.55 + 0.35 * uBlur, 1.0, d2);
@@ -115,7 +115,7 @@ void main() {
     float g = clamp(0.12 + 1.30 * vLit + 0.35 * vRim, 0.0, 1.0);
     vec3 col = mix(uColorB, uColorA, g);
     col = col * (0.42 + 1.15 * diff) * (0.22 + 1.45 * vLit);
-    col = col + spec * (1.30 + 1.40 * vLit) * mix(uColorA, vec3(1.0), 0.5);
+    col = col + specular * (1.30 + 1.40 * vLit) * mix(uColorA, vec3(1.0), 0.5);
     col = col + 0.30 * vRim * uColorA;
     col = mix(col, vec3(1.0), 0.18 * vLit * vLit);
     // Additive blending of sparse points loses brightness; this gives it back.

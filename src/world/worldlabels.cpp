@@ -12,7 +12,7 @@ void WorldLabels::reset(const QList<SpecialistOrb> &specialists)
     beginResetModel();
     m_labels.clear();
     for (const auto &s : specialists)
-        m_labels.append(Label{s.spec.id, s.spec.name, s.spec.dim, s.labelCentre, s.labelOpacity, s.active});
+        m_labels.append(Label{s.setup.id, s.setup.name, s.setup.dim, s.labelCentre, s.labelOpacity, s.active});
     endResetModel();
 }
 

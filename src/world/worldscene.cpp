@@ -141,7 +141,7 @@ std::pair<QVector3D, QVector3D> WorldScene::statePalette(const QString &state)
     return {code("#7a8088"), code("#22262b")};
 }
 
-WorldScene::WorldScene(const QList<OrbSpec> &specialists, unsigned seed)
+WorldScene::WorldScene(const QList<OrbSetup> &specialists, unsigned seed)
     : m_random(seed)
 {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -151,16 +151,16 @@ WorldScene::WorldScene(const QList<OrbSpec> &specialists, unsigned seed)
     m_main.rotation = QVector3D(kMainTiltX, 0, kMainTiltZ);
 
     for (qsizetype i = 0; i < std::min<qsizetype>(specialists.size(), kMaxSpecialists); ++i) {
-        const OrbSpec &spec = specialists.at(i);
-        const OrbSize &size = spec.dim ? kDim : kNormal;
+        const OrbSetup &setup = specialists.at(i);
+        const OrbSize &size = setup.dim ? kDim : kNormal;
         const auto &row = kPlacement.at(size_t(i) % kPlacement.size());
         SpecialistOrb s;
-        s.spec = spec;
-        s.base = QVector3D(row[0], row[1], row[2] - (spec.dim ? 1.5f : 0.0f));
+        s.setup = setup;
+        s.base = QVector3D(row[0], row[1], row[2] - (setup.dim ? 1.5f : 0.0f));
         s.phase = 1.7f * float(i);
         s.hitRadius = 1.3f * size.radius;
         s.orb.geometry = std::make_shared<const OrbGeometry>(size.rows, size.radius, unsigned(m_random()));
-        s.orb.uniforms = OrbUniforms::initial(size.pointSize, size.opacity, spec.colourA, spec.colourB);
+        s.orb.uniforms = OrbUniforms::initial(size.pointSize, size.opacity, setup.colourA, setup.colourB);
         s.orb.position = s.base;
         const float r1 = unit(m_random), r2 = unit(m_random), r3 = unit(m_random);
         s.orb.rotation = QVector3D(r1, 3.0f * r2, r3);
@@ -246,12 +246,12 @@ void WorldScene::advanceSpecialist(SpecialistOrb &s, double t, const QSet<QStrin
     s.orb.position = QVector3D(float(s.base.x() + 0.25 * std::sin(0.25 * t + s.phase)),
                                float(s.base.y() + 0.2 * std::cos(0.2 * t + s.phase)), s.base.z());
     s.orb.rotation.setY(s.orb.rotation.y() + kSpecialistTurn);
-    s.active = activeIds.contains(s.spec.id);
+    s.active = activeIds.contains(s.setup.id);
 
     // Depth of field around the plane z = 0.
     const float blur = std::min(1.0f, std::abs(s.orb.position.z()) / 7.0f);
     u.blur = blur;
-    u.opacity = (s.spec.dim ? 0.45f : 0.9f) * (1.0f - 0.55f * blur) + (s.active ? 0.3f : 0.0f);
+    u.opacity = (s.setup.dim ? 0.45f : 0.9f) * (1.0f - 0.55f * blur) + (s.active ? 0.3f : 0.0f);
     u.pulse = s.active ? float(0.5 + 0.5 * std::sin(6.0 * t)) : 0.0f;
     s.lineOpacity += ((s.active ? 0.5f : 0.0f) - s.lineOpacity) * kLineFade;
 
@@ -304,7 +304,7 @@ QString WorldScene::pickAt(QPointF viewPosition) const
         const auto distance = m_camera.hitDistance(ndc, s.orb.position, s.hitRadius);
         if (distance && *distance < nearestDistance) {
             nearestDistance = *distance;
-            nearest = s.spec.id;
+            nearest = s.setup.id;
         }
     }
     return nearest;

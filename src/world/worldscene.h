@@ -20,7 +20,7 @@
 namespace kelvo::world {
 
 /// What the world needs to know about one specialist. Colours are linear RGB.
-struct OrbSpec {
+struct OrbSetup {
     QString id;
     QString name;
     bool dim = false;
@@ -40,7 +40,7 @@ struct Orb {
 
 /// A specialist's orb with its line to the centre and its label.
 struct SpecialistOrb {
-    OrbSpec spec;
+    OrbSetup setup;
     Orb orb;
     QVector3D base;
     float phase = 0;     // puts the orbs out of step with each other
@@ -72,7 +72,7 @@ public:
 
     /// `seed` feeds every random choice: point seeds, start rotations, poke directions.
     /// Specialists beyond kMaxSpecialists get no orb.
-    WorldScene(const QList<OrbSpec> &specialists, unsigned seed);
+    WorldScene(const QList<OrbSetup> &specialists, unsigned seed);
 
     /// The light and dark colours of the main orb in a state (linear RGB); an unknown
     /// state looks offline.

@@ -32,25 +32,25 @@ QVector3D colourOr(const QVariant &code, const char *fallback)
 
 // Records come from the frame as plain maps; anything malformed is skipped or coloured
 // with the house mint, never trusted.
-QList<OrbSpec> readSpecs(const QVariantList &records)
+QList<OrbSetup> readSetups(const QVariantList &records)
 {
-    QList<OrbSpec> specs;
+    QList<OrbSetup> setups;
     for (const QVariant &record : records) {
         const QVariantMap m = record.toMap();
         if (m.isEmpty())
             continue;
-        specs.append(OrbSpec{m.value(QStringLiteral("id")).toString(), m.value(QStringLiteral("name")).toString(),
+        setups.append(OrbSetup{m.value(QStringLiteral("id")).toString(), m.value(QStringLiteral("name")).toString(),
                              m.value(QStringLiteral("dim")).toBool(),
                              colourOr(m.value(QStringLiteral("colourA")), "#7FE3B6"),
                              colourOr(m.value(QStringLiteral("colourB")), "#102418")});
     }
-    return specs;
+    return setups;
 }
 
-bool sameIds(const QList<OrbSpec> &a, const QList<OrbSpec> &b)
+bool sameIds(const QList<OrbSetup> &a, const QList<OrbSetup> &b)
 {
     return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
-                      [](const OrbSpec &x, const OrbSpec &y) { return x.id == y.id; });
+                      [](const OrbSetup &x, const OrbSetup &y) { return x.id == y.id; });
 }
 
 } // namespace
@@ -107,10 +107,10 @@ void WorldView::setAssistantState(const QString &state)
 
 void WorldView::setSpecialists(const QVariantList &records)
 {
-    QList<OrbSpec> specs = readSpecs(records);
-    const bool rebuild = !sameIds(specs, m_specs);
+    QList<OrbSetup> setups = readSetups(records);
+    const bool rebuild = !sameIds(setups, m_setups);
     m_specialistRecords = records;
-    m_specs = std::move(specs);
+    m_setups = std::move(setups);
     emit specialistsChanged();
     if (rebuild && m_scene) {
         teardown();
@@ -184,7 +184,7 @@ void WorldView::startFailed(const QString &error)
 
 void WorldView::buildScene()
 {
-    m_scene = std::make_unique<WorldScene>(m_specs, QRandomGenerator::global()->generate());
+    m_scene = std::make_unique<WorldScene>(m_setups, QRandomGenerator::global()->generate());
     m_scene->setViewSize(size());
     m_scene->setPixelRatio(m_window->effectiveDevicePixelRatio());
     m_clock.start();

@@ -110,7 +110,7 @@ private:
 
     QString m_state = QStringLiteral("offline");
     QVariantList m_specialistRecords;
-    QList<OrbSpec> m_specs;
+    QList<OrbSetup> m_setups;
     QStringList m_activeList;
     QSet<QString> m_active;
     std::function<double()> m_levelSource;

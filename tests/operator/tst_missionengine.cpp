@@ -26,10 +26,10 @@ devbridge::Options bridgeOptions()
 }
 
 /// "builder=fail:Model overloaded", "researcher=cancel", "deliver=approval", "plan=reply:text"
-devbridge::MissionStepScript stepScript(const QString &spec, QString *step)
+devbridge::MissionStepScript stepScript(const QString &line, QString *step)
 {
-    *step = spec.section(u'=', 0, 0);
-    const QString action = spec.section(u'=', 1);
+    *step = line.section(u'=', 0, 0);
+    const QString action = line.section(u'=', 1);
     const QString kind = action.section(u':', 0, 0);
     const QString text = action.section(u':', 1);
     using Kind = devbridge::MissionStepScript::Kind;
@@ -80,11 +80,11 @@ class TestMissionEngine : public QObject {
     QStringList m_tools;
     qsizetype m_runsSeen = 0;
 
-    void script(const QStringList &specs)
+    void script(const QStringList &steps)
     {
-        for (const QString &spec : specs) {
+        for (const QString &line : steps) {
             QString step;
-            const devbridge::MissionStepScript stepped = stepScript(spec, &step);
+            const devbridge::MissionStepScript stepped = stepScript(line, &step);
             m_bridge.scriptMissionStep(step, stepped);
         }
     }

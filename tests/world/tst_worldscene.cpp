@@ -13,11 +13,11 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 const QSizeF kView(1280, 820);
 
-QList<OrbSpec> specs(int count, QList<int> dimIndexes = {})
+QList<OrbSetup> setups(int count, QList<int> dimIndexes = {})
 {
-    QList<OrbSpec> list;
+    QList<OrbSetup> list;
     for (int i = 0; i < count; ++i)
-        list.append(OrbSpec{QStringLiteral("s%1").arg(i), QStringLiteral("S %1").arg(i), dimIndexes.contains(i),
+        list.append(OrbSetup{QStringLiteral("s%1").arg(i), QStringLiteral("S %1").arg(i), dimIndexes.contains(i),
                             QVector3D(0.5f, 0.8f, 0.6f), QVector3D(0.01f, 0.05f, 0.02f)});
     return list;
 }
@@ -30,7 +30,7 @@ struct Rig {
     double level = 0;
     QSet<QString> active;
 
-    explicit Rig(int specialists = 10, QList<int> dim = {}) : scene(specs(specialists, dim), 42)
+    explicit Rig(int specialists = 10, QList<int> dim = {}) : scene(setups(specialists, dim), 42)
     {
         scene.setViewSize(kView);
     }
@@ -351,7 +351,7 @@ private slots:
 
     void absurdListsAreCapped()
     {
-        const WorldScene scene(specs(5000), 1);
+        const WorldScene scene(setups(5000), 1);
         QCOMPARE(scene.specialists().size(), WorldScene::kMaxSpecialists);
     }
 
@@ -397,7 +397,7 @@ private slots:
     {
         bool sawMargin = false, sawGone = false;
         for (int width = 120; width <= 1400; width += 20) {
-            WorldScene scene(specs(12), 3);
+            WorldScene scene(setups(12), 3);
             scene.setViewSize(QSizeF(width, 820));
             scene.advance(0.01, QStringLiteral("idle"), {}, {});
             for (const SpecialistOrb &s : scene.specialists()) {

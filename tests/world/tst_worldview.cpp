@@ -76,7 +76,7 @@ class TestWorldView : public QObject {
     QPointF onScreen(const QString &id) const
     {
         for (const auto &s : m_world->scene()->specialists()) {
-            if (s.spec.id == id) {
+            if (s.setup.id == id) {
                 const QVector3D ndc = m_world->scene()->camera().project(s.orb.position);
                 return {(0.5 * ndc.x() + 0.5) * m_world->width(), (0.5 - 0.5 * ndc.y()) * m_world->height()};
             }
@@ -231,7 +231,7 @@ private slots:
         m_world->setSpecialists(renamed);
         QTest::qWait(200);
         QCOMPARE(restarts.size(), 0);
-        QCOMPARE(m_world->scene()->specialists().first().spec.name, QStringLiteral("FINANCIEN"));
+        QCOMPARE(m_world->scene()->specialists().first().setup.name, QStringLiteral("FINANCIEN"));
 
         m_world->setSpecialists(records(kIds + QStringList{"agency-scout"}));
         QTRY_COMPARE(restarts.size(), 2); // stopped, then running again

@@ -12,11 +12,11 @@ namespace kelvo {
 
 /// A transcription of the first chunks of a recording, started while recording goes on.
 /// A failed transcription counts as the empty text and is never reported.
-class SpeculativeTranscript {
+class EarlyTranscript {
 public:
     /// Starts transcribing audio (the first `chunks` chunks joined) at once.
-    static std::shared_ptr<SpeculativeTranscript> start(int chunks, const Transcriber &transcribe,
-                                                        QByteArray audio, QString mediaType);
+    static std::shared_ptr<EarlyTranscript> start(int chunks, const Transcriber &transcribe,
+                                                 QByteArray audio, QString mediaType);
 
     [[nodiscard]] int chunks() const { return m_chunks; }
     /// The text once the transcription has answered; empty when it failed.
@@ -24,7 +24,7 @@ public:
 
 private:
     struct Pending;
-    SpeculativeTranscript(int chunks, std::shared_ptr<Pending> pending);
+    EarlyTranscript(int chunks, std::shared_ptr<Pending> pending);
 
     int m_chunks;
     std::shared_ptr<Pending> m_pending;

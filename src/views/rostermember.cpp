@@ -1,4 +1,4 @@
-#include "specialist.h"
+#include "rostermember.h"
 
 namespace kelvo {
 
