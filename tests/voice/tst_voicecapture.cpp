@@ -72,11 +72,15 @@ class TestVoiceCapture : public QObject {
     bool m_released = false;
     int m_transcribedBefore = 0;
     int m_transcribedAfter = 0;
+    // Called after a transcription asked for while the button is held.
+    std::function<void()> m_whileHeld;
 
     Transcriber transcriber()
     {
         return [this](QByteArray audio, QString mediaType) {
             ++(m_released ? m_transcribedAfter : m_transcribedBefore);
+            if (!m_released && m_whileHeld)
+                m_whileHeld();
             return m_client->transcribe(std::move(audio), std::move(mediaType));
         };
     }
@@ -148,6 +152,7 @@ private slots:
         m_capturesMade = 0;
         m_released = false;
         m_transcribedBefore = m_transcribedAfter = 0;
+        m_whileHeld = nullptr;
         m_client = std::make_unique<BridgeClient>(m_network, [this] { return m_settings; });
         m_runs = std::make_unique<RunStream>(m_network, [this] { return m_settings; });
         m_assistant = std::make_unique<AssistantStatus>();
@@ -211,14 +216,16 @@ private slots:
         QVERIFY(m_conversation->recording());
         QCOMPARE(m_assistant->stateName(), QStringLiteral("listening"));
         QVERIFY(waitForMicrophone());
-        const int beforeSpeech = m_transcribedBefore;
         QVERIFY(speakIntoMicrophone());
-        // A pause at the end: the recording so far is transcribed ahead; the release
-        // right after it adds only the last chunk.
-        QVERIFY(waitUntil([&] { return m_transcribedBefore > beforeSpeech; }, 5000));
-        m_released = true;
-        m_conversation->pushToTalkRelease();
-        QVERIFY(!m_conversation->recording());
+        // The pause after the phrase: the recording so far is transcribed ahead, and the
+        // button is let go right then. Quiet before the phrase may have been transcribed
+        // ahead too; only a request made after the phrase covers it.
+        m_whileHeld = [this] {
+            m_released = true;
+            QMetaObject::invokeMethod(
+                m_conversation.get(), [this] { m_conversation->pushToTalkRelease(); }, Qt::QueuedConnection);
+        };
+        QVERIFY(waitUntil([&] { return m_released && !m_conversation->recording(); }, 5000));
 
         QVERIFY(waitUntil([&] { return m_bridge.coreRuns().size() > runsBefore; }, 30000));
         QCOMPARE(m_bridge.coreRuns().last().input, phrase);
