@@ -923,13 +923,16 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"WebSocket received but no slots connected"_s));
         QTcpSocket socket;
         QEventLoop loop;
+        // Read as it comes: a socket that has seen the close may already have dropped
+        // what it had not handed out.
+        QByteArray received;
+        connect(&socket, &QTcpSocket::readyRead, &loop, [&] { received += socket.readAll(); });
         connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
         socket.connectToHost(QHostAddress::LocalHost, m_bridge->port());
         socket.write("GET /updates HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer "_ba + testKey
                      + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
         loop.exec();
-        const QByteArray received = socket.readAll();
         QVERIFY2(received.startsWith("HTTP/1.1 404"), received.constData());
         QCOMPARE(received.count("HTTP/1.1"), 1);
         QCOMPARE(m_bridge->requests().size(), 1);
