@@ -150,10 +150,11 @@ void OrbRenderer::paint()
     glClearColor(kClear[0], kClear[1], kClear[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 
-    // Additive, depth-tested against the cleared depth only: points never hide each other.
+    // Additive, and points never hide each other. Nothing in the world writes depth, so
+    // a depth test could only ever pass: it is left off, which spares a depth read for
+    // every pixel of every point.
     glDisable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
+    glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     // The window stays opaque: destination alpha is kept as cleared.

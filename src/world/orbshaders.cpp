@@ -2,6 +2,10 @@
 
 namespace kelvo::world {
 
+// Everything that is the same all over one point's sprite (its light, rim, depth fade
+// and twinkle) is worked out once per point in the vertex stage and handed on flat; the
+// fragment stage only shades the bead across the sprite. Software rasterisers pay for
+// every instruction per pixel, and the orbs cover a lot of pixels.
 const char *const kOrbVertexShader = R"(#version 330
 in vec3 position;
 in float aRand;
@@ -20,11 +24,17 @@ uniform float uWobble;
 uniform float uBlur;
 uniform float uPulse;
 uniform float uLevel;
+uniform float uOpacity;
+uniform vec3 uColorA;
+uniform vec3 uColorB;
 
-out float vRim;
-out float vDepth;
-out float vRand;
-out float vLit;
+// The point's colour is base * (0.42 + 1.15 * diffuse) + glint * specular + lift; its
+// alpha is the bead's coverage times base.a. The bead's edge band starts at
+// beadEdge.x and is 1 / beadEdge.y wide.
+flat out vec4 vBase;
+flat out vec3 vGlint;
+flat out vec3 vLift;
+flat out vec2 vBeadEdge;
 
 void main() {
     vec3 n = normalize(position);
@@ -37,9 +47,11 @@ void main() {
 
     // Two bulges wander over the surface and swell with the voice.
     vec3 b1 = normalize(vec3(sin(0.29 * uMT), 0.75 * sin(0.21 * uMT + 1.7), cos(0.25 * uMT)));
-    float bulge = pow(max(0.0, dot(n, b1)), 1.5);
+    float c1 = max(0.0, dot(n, b1));
+    float bulge = c1 * sqrt(c1);
     vec3 b2 = normalize(vec3(cos(0.19 * uMT + 2.4), 0.7 * sin(0.26 * uMT - 0.8), sin(0.23 * uMT + 1.1)));
-    float bulge2 = 0.7 * pow(max(0.0, dot(n, b2)), 2.0);
+    float c2 = max(0.0, dot(n, b2));
+    float bulge2 = 0.7 * c2 * c2;
 
     // Damped springs: a patch shoots out, overshoots inward and settles within 2.2 s.
     float poke = 0.0;
@@ -67,32 +79,41 @@ void main() {
     vec3 v = normalize(-mv.xyz);
     float facing = dot(vn, v);
 
-    vRim = 1.0 - clamp(facing, 0.0, 1.0);
-    vDepth = facing;
-    vRand = aRand;
-    vLit = clamp(0.5 * dot(vn, normalize(vec3(-0.65, -0.45, 0.6))) + 0.5, 0.0, 1.0);
+    float rim = 1.0 - clamp(facing, 0.0, 1.0);
+    float lit = clamp(0.5 * dot(vn, normalize(vec3(-0.65, -0.45, 0.6))) + 0.5, 0.0, 1.0);
 
     float twinkle = 0.8 + 0.2 * sin(2.5 * uTime + 40.0 * aRand);
     float depthSize = mix(0.45, 1.0, smoothstep(-0.25, 0.45, facing));
-    float size = uSize * uPR * (1.0 + 1.2 * uBlur) * twinkle * depthSize * (0.7 + 0.35 * vRim + 0.45 * vLit)
+    float size = uSize * uPR * (1.0 + 1.2 * uBlur) * twinkle * depthSize * (0.7 + 0.35 * rim + 0.45 * lit)
                  * (1.0 + 0.55 * uLevel);
     gl_PointSize = size * 10.0 / (-mv.z);
     gl_Position = projectionMatrix * mv;
+
+    // The bead's shading, folded: the global light across the sphere, the glint toward
+    // white, the rim light, the lift of the lit side toward white, the brightness that
+    // additive blending of sparse points loses, and the point's own shimmer.
+    float g = clamp(0.12 + 1.30 * lit + 0.35 * rim, 0.0, 1.0);
+    float whiten = 0.18 * lit * lit;
+    float shimmer = 0.88 + 0.12 * sin(3.0 * uTime + 60.0 * aRand);
+    float gain = 1.95 * (1.0 + 0.85 * uLevel) * shimmer;
+    float kept = (1.0 - whiten) * gain;
+    float back = smoothstep(-0.55, 0.25, facing);
+    vBase = vec4(mix(uColorB, uColorA, g) * (0.22 + 1.45 * lit) * kept,
+                 uOpacity * mix(0.30, 1.0, back) * (1.0 + 0.30 * uLevel));
+    vGlint = (1.30 + 1.40 * lit) * mix(uColorA, vec3(1.0), 0.5) * kept;
+    vLift = 0.30 * rim * uColorA * kept + vec3(whiten * gain);
+
+    // More blur grows the solid core, so a blurred point reads as an out-of-focus disc.
+    float edge = 0.55 + 0.35 * uBlur;
+    vBeadEdge = vec2(edge, 1.0 / (1.0 - edge));
 }
 )";
 
 const char *const kOrbFragmentShader = R"(#version 330
-uniform float uTime;
-uniform float uBlur;
-uniform float uLevel;
-uniform float uOpacity;
-uniform vec3 uColorA;
-uniform vec3 uColorB;
-
-in float vRim;
-in float vDepth;
-in float vRand;
-in float vLit;
+flat in vec4 vBase;
+flat in vec3 vGlint;
+flat in vec3 vLift;
+flat in vec2 vBeadEdge;
 
 out vec4 fragColor;
 
@@ -102,31 +123,23 @@ void main() {
     if (d2 > 1.0)
         discard;
 
-    // Each point is a small lit bead with a glint.
-    vec3 sn = normalize(vec3(2.0 * c.x, -2.0 * c.y, sqrt(max(0.0001, 1.0 - d2))));
-    vec3 L = normalize(vec3(-0.42, 0.52, 0.74));
-    float diff = max(0.0, dot(sn, L));
-    float specular = pow(diff, 26.0);
+    // Each point is a small lit bead with a glint. The bead's normal is of unit length
+    // as it stands (its squared length is d2 + (1 - d2)), except on the outermost sliver
+    // where the floor under the root lengthens it by less than 0.005 %.
+    vec3 sn = vec3(2.0 * c.x, -2.0 * c.y, sqrt(max(0.0001, 1.0 - d2)));
+    float diff = max(0.0, dot(sn, vec3(-0.42, 0.52, 0.74) * inversesqrt(0.42 * 0.42 + 0.52 * 0.52 + 0.74 * 0.74)));
+    float diff2 = diff * diff;
+    float diff8 = diff2 * diff2;
+    diff8 = diff8 * diff8;
+    float specular = diff8 * diff8 * diff8 * diff2; // diff^26
 
-    // More blur grows the solid core, so a blurred point reads as an out-of-focus disc.
-    float bead = 1.0 - smoothstep(0.55 + 0.35 * uBlur, 1.0, d2);
-    float glow = 0.30 * (1.0 - smoothstep(0.0, 1.0, d2));
+    // A defined edge and a soft bloom; d2 lies within 0 … 1 here.
+    float t = clamp((d2 - vBeadEdge.x) * vBeadEdge.y, 0.0, 1.0);
+    float bead = 1.0 - t * t * (3.0 - 2.0 * t);
+    float glow = 0.30 * (1.0 - d2 * d2 * (3.0 - 2.0 * d2));
 
-    float g = clamp(0.12 + 1.30 * vLit + 0.35 * vRim, 0.0, 1.0);
-    vec3 col = mix(uColorB, uColorA, g);
-    col = col * (0.42 + 1.15 * diff) * (0.22 + 1.45 * vLit);
-    col = col + specular * (1.30 + 1.40 * vLit) * mix(uColorA, vec3(1.0), 0.5);
-    col = col + 0.30 * vRim * uColorA;
-    col = mix(col, vec3(1.0), 0.18 * vLit * vLit);
-    // Additive blending of sparse points loses brightness; this gives it back.
-    col = col * 1.95 * (1.0 + 0.85 * uLevel);
-
-    float back = smoothstep(-0.55, 0.25, vDepth);
-    float a = (0.95 * bead + 0.55 * glow) * uOpacity * mix(0.30, 1.0, back);
-    a = a * (1.0 + 0.30 * uLevel);
-
-    float tw = 0.88 + 0.12 * sin(3.0 * uTime + 60.0 * vRand);
-    fragColor = vec4(col * tw, min(1.0, a));
+    vec3 col = vBase.rgb * (0.42 + 1.15 * diff) + vGlint * specular + vLift;
+    fragColor = vec4(col, min(1.0, (0.95 * bead + 0.55 * glow) * vBase.a));
 }
 )";
 

@@ -1,12 +1,15 @@
-// Runs the orb's real vertex shader on the GPU (llvmpipe under the test display) and reads
-// the displaced points back through transform feedback.
+// Runs the orb's real shaders on the GPU (llvmpipe under the test display): the displaced
+// points are read back through transform feedback, and whole orbs are drawn into a
+// floating-point image to compare with the plainly written shading.
 #include "orbgeometry.h"
 #include "orbshaders.h"
+#include "plainorbshaders.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLBuffer>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
 #include <QTest>
@@ -50,6 +53,7 @@ public:
     /// Uniforms start neutral (no wobble, level, pulse or poke); `set` changes some.
     std::vector<QVector3D> run(const OrbGeometry &geometry, const std::function<void(QOpenGLShaderProgram &)> &set)
     {
+        m_context.makeCurrent(&m_surface);
         m_program.bind();
         QMatrix4x4 identity;
         m_program.setUniformValue("modelViewMatrix", identity);
@@ -113,6 +117,133 @@ private:
     QOpenGLVertexArrayObject m_vao;
 };
 
+/// What one orb is drawn with, besides its geometry.
+struct OrbLook {
+    float time = 10;
+    float motionTime = 3.7f;
+    float size = 6.8f;
+    float wobble = 1;
+    float blur = 0;
+    float pulse = 0;
+    float level = 0;
+    float opacity = 1;
+    QVector3D colourA{0.11f, 0.89f, 0.34f};
+    QVector3D colourB{0.006f, 0.07f, 0.02f};
+    float pokeAge = -1; // none when negative
+    float yaw = 0;      // turns the orb, so other points face the light
+};
+
+/// Draws an orb as the world does (additive points, programmable size, sprite coordinates)
+/// into an image of 32-bit floats, so nothing clamps or rounds what the shaders produce.
+class OrbPainter {
+public:
+    static constexpr int kSide = 200;
+
+    bool open(QString *error)
+    {
+        m_surface.create();
+        if (!m_context.create() || !m_context.makeCurrent(&m_surface)) {
+            *error = QStringLiteral("no OpenGL context");
+            return false;
+        }
+        m_gl = m_context.extraFunctions();
+        const auto build = [error](QOpenGLShaderProgram &p, const char *vertex, const char *fragment) {
+            p.bindAttributeLocation("position", 0);
+            p.bindAttributeLocation("aRand", 1);
+            if (p.addShaderFromSourceCode(QOpenGLShader::Vertex, vertex)
+                && p.addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) && p.link())
+                return true;
+            *error = p.log();
+            return false;
+        };
+        if (!build(m_product, kOrbVertexShader, kOrbFragmentShader)
+            || !build(m_plain, plain::kVertexShader, plain::kFragmentShader))
+            return false;
+        QOpenGLFramebufferObjectFormat format;
+        format.setInternalTextureFormat(GL_RGBA32F);
+        m_target = std::make_unique<QOpenGLFramebufferObject>(kSide, kSide, format);
+        m_vao.create();
+        return m_target->isValid() || (*error = QStringLiteral("no floating-point target"), false);
+    }
+
+    /// RGB of every pixel, row after row.
+    std::vector<float> paint(bool product, const OrbGeometry &geometry, const OrbLook &look)
+    {
+        m_context.makeCurrent(&m_surface);
+        QOpenGLShaderProgram &p = product ? m_product : m_plain;
+        m_target->bind();
+        m_gl->glViewport(0, 0, kSide, kSide);
+        m_gl->glClearColor(0, 0, 0, 1);
+        m_gl->glClear(GL_COLOR_BUFFER_BIT);
+        m_gl->glEnable(GL_BLEND);
+        m_gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        m_gl->glEnable(0x8642); // programmable point size
+        if (m_context.format().profile() != QSurfaceFormat::CoreProfile)
+            m_gl->glEnable(0x8861); // point sprites
+
+        p.bind();
+        QMatrix4x4 modelView;
+        modelView.translate(0, 0, -8);
+        modelView.rotate(look.yaw, 0, 1, 0);
+        QMatrix4x4 projection;
+        projection.perspective(45, 1, 0.1f, 100);
+        p.setUniformValue("modelViewMatrix", modelView);
+        p.setUniformValue("projectionMatrix", projection);
+        p.setUniformValue("normalMatrix", modelView.normalMatrix());
+        p.setUniformValue("uTime", look.time);
+        p.setUniformValue("uMT", look.motionTime);
+        p.setUniformValue("uSize", look.size);
+        p.setUniformValue("uPR", 1.0f);
+        const QVector4D idle(0, 1, 0, -9);
+        const QVector4D pokes[4] = {look.pokeAge >= 0 ? QVector4D(0.2f, 0.3f, 1.0f, look.time - look.pokeAge) : idle,
+                                    idle, idle, idle};
+        const GLfloat amplitudes[4] = {look.pokeAge >= 0 ? 1.0f : 0.0f, 0, 0, 0};
+        p.setUniformValueArray("uPoke", pokes, 4);
+        p.setUniformValueArray("uPokeAmp", amplitudes, 4, 1);
+        p.setUniformValue("uWobble", look.wobble);
+        p.setUniformValue("uBlur", look.blur);
+        p.setUniformValue("uPulse", look.pulse);
+        p.setUniformValue("uLevel", look.level);
+        p.setUniformValue("uOpacity", look.opacity);
+        p.setUniformValue("uColorA", look.colourA);
+        p.setUniformValue("uColorB", look.colourB);
+
+        m_vao.bind();
+        QOpenGLBuffer in(QOpenGLBuffer::VertexBuffer);
+        in.create();
+        in.bind();
+        in.allocate(geometry.points().data(), int(geometry.points().size() * sizeof(float)));
+        const int stride = OrbGeometry::kFloatsPerPoint * sizeof(float);
+        m_gl->glEnableVertexAttribArray(0);
+        m_gl->glEnableVertexAttribArray(1);
+        m_gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        m_gl->glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void *>(3 * sizeof(float)));
+        m_gl->glDrawArrays(GL_POINTS, 0, geometry.pointCount());
+
+        std::vector<float> rgba(size_t(kSide) * kSide * 4);
+        m_gl->glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_FLOAT, rgba.data());
+        in.destroy();
+        m_vao.release();
+        p.release();
+        m_target->release();
+
+        std::vector<float> rgb;
+        rgb.reserve(size_t(kSide) * kSide * 3);
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+        return rgb;
+    }
+
+private:
+    QOffscreenSurface m_surface;
+    QOpenGLContext m_context;
+    QOpenGLExtraFunctions *m_gl = nullptr;
+    QOpenGLShaderProgram m_product;
+    QOpenGLShaderProgram m_plain;
+    std::unique_ptr<QOpenGLFramebufferObject> m_target;
+    QOpenGLVertexArrayObject m_vao;
+};
+
 QVector3D pointAt(const OrbGeometry &g, int i)
 {
     const auto &p = g.points();
@@ -130,16 +261,20 @@ float worstOffSphere(const std::vector<QVector3D> &points, float radius)
 
 } // namespace
 
+Q_DECLARE_METATYPE(OrbLook)
+
 class TestOrbShader : public QObject {
     Q_OBJECT
 
     ShaderProbe m_probe;
+    OrbPainter m_painter;
 
 private slots:
     void initTestCase()
     {
         QString error;
         QVERIFY2(m_probe.open(&error), qPrintable(error));
+        QVERIFY2(m_painter.open(&error), qPrintable(error));
     }
 
     // Without wobble, level, pulse or a young poke every point stays on its sphere, at
@@ -247,6 +382,59 @@ private slots:
             QVERIFY2((points[size_t(i)] - expected).length() < 1e-4f, qPrintable(QString::number(i)));
         }
         QVERIFY(std::abs(points[under].length() / 2.75f - peak) < 1e-3f);
+    }
+    // The product's shaders fold the per-point shading into the vertex stage; drawn, an
+    // orb must look exactly as the plainly written shading draws it, whatever the state.
+    void shadingMatchesThePlainArithmetic_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<float>("radius");
+        QTest::addColumn<OrbLook>("look");
+        OrbLook resting;
+        OrbLook speaking;
+        speaking.level = 0.8f;
+        speaking.pokeAge = 0.2f;
+        speaking.pulse = 0.4f;
+        speaking.colourA = {0.5f, 0.9f, 0.64f};
+        OrbLook blurred;
+        blurred.blur = 1;
+        blurred.opacity = 0.45f;
+        blurred.size = 2.2f;
+        blurred.colourA = {0.2f, 0.8f, 0.9f};
+        blurred.colourB = {0.01f, 0.03f, 0.05f};
+        OrbLook turned;
+        turned.yaw = 140;
+        turned.time = 33.3f;
+        turned.motionTime = 71;
+        QTest::newRow("assistant resting") << 66 << 2.75f << resting;
+        QTest::newRow("assistant speaking") << 66 << 2.75f << speaking;
+        QTest::newRow("specialist far and blurred") << 30 << 0.85f << blurred;
+        QTest::newRow("assistant turned, later") << 66 << 2.75f << turned;
+    }
+    void shadingMatchesThePlainArithmetic()
+    {
+        QFETCH(int, rows);
+        QFETCH(float, radius);
+        QFETCH(OrbLook, look);
+        const OrbGeometry geometry(rows, radius, 7);
+        const std::vector<float> product = m_painter.paint(true, geometry, look);
+        const std::vector<float> plain = m_painter.paint(false, geometry, look);
+        QCOMPARE(product.size(), plain.size());
+
+        float brightest = 0;
+        for (float v : plain)
+            brightest = std::max(brightest, v);
+        QVERIFY2(brightest > 0.05f, "the orb is drawn at all");
+        size_t worst = 0;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            if (std::abs(product[i] - plain[i]) > std::abs(product[worst] - plain[worst]))
+                worst = i;
+        }
+        // Float rounding, and llvmpipe's approximate power function in the plain version.
+        const float allowed = 1e-3f * brightest;
+        QVERIFY2(std::abs(product[worst] - plain[worst]) <= allowed,
+                 qPrintable(QStringLiteral("pixel %1 channel %2: %3 against %4 (brightest %5)")
+                                .arg(worst / 3).arg(worst % 3).arg(product[worst]).arg(plain[worst]).arg(brightest)));
     }
 };
 
