@@ -2,7 +2,7 @@
 // the assistant speaking with a moving voice level, two specialists active) animating in a
 // 1280 × 820 window. Prints the process's processor time per second of wall time and the
 // frame times. Run it under the virtual display:
-//     xvfb-run -a -s '-screen 0 1280x820x24' build/bench/world_bench [seconds]
+//     xvfb-run -a -s '-screen 0 1280x820x24' build/bench/world_bench [seconds] [--state S] [--no-labels]
 #include "roster.h"
 #include "worldview.h"
 
@@ -74,6 +74,7 @@ int main(int argc, char **argv)
     parser.addPositionalArgument(QStringLiteral("seconds"), QStringLiteral("measured time (default 10)"));
     parser.addOption({QStringLiteral("state"), QStringLiteral("assistant state (default speaking)"), QStringLiteral("state"),
                       QStringLiteral("speaking")});
+    parser.addOption({QStringLiteral("no-labels"), QStringLiteral("hide the name labels, to see what they cost")});
     parser.process(app);
     const double seconds = parser.positionalArguments().value(0, QStringLiteral("10")).toDouble();
 
@@ -88,6 +89,7 @@ int main(int argc, char **argv)
         return 1;
     }
     world->setSpecialists(fullRoster());
+    world->setProperty("labelsShown", !parser.isSet(QStringLiteral("no-labels")));
     world->setAssistantState(parser.value(QStringLiteral("state")));
     world->setActiveIds({QStringLiteral("financien"), QStringLiteral("communicatie")});
     // A voice: syllables of about 180 ms over a slow phrase envelope.

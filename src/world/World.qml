@@ -31,23 +31,21 @@ WorldView {
                 required property bool active
 
                 objectName: "worldLabel:" + specialistId
-                x: labelX - width / 2
-                y: labelY - height / 2
+                x: Math.round(labelX - width / 2)
+                y: Math.round(labelY - height / 2)
                 width: caption.implicitWidth
                 height: caption.implicitHeight
                 opacity: labelOpacity
                 visible: labelOpacity > 0
 
-                // A soft dark shadow so the names stay readable over bright orbs.
-                Text {
-                    x: 0
-                    y: 2
-                    text: caption.text
-                    font: caption.font
-                    color: Qt.rgba(0, 0, 0, 0.8)
-                }
                 Text {
                     id: caption
+                    // Glyphs from the font's own rasteriser: far cheaper to draw every
+                    // frame on a software renderer than distance fields, and crisp at this
+                    // size. A dark shadow under them keeps the names readable over bright orbs.
+                    renderType: Text.NativeRendering
+                    style: Text.Raised
+                    styleColor: Qt.rgba(0, 0, 0, 0.8)
                     text: label.name
                     font.family: Theme.monoFont
                     // Whole pixels only: 11 is the nearest to the 10.5 px of the design.
