@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Kelvo.Net
 import Kelvo.Theme
 import Kelvo.Voice
@@ -35,35 +34,19 @@ Item {
         onPicked: (id) => frameRoot.frame.pick(id)
     }
 
-    // The veil darkens the world away from its top: an ellipse 130 % wide and 100 % high
-    // around a point 30 % across the top edge. The gradient is drawn on a circle and the
-    // shape squeezed vertically into the ellipse.
-    Shape {
+    // The veil darkens the world away from its top: an ellipse 130 % as wide and as
+    // high as the window around a point 30 % across the top edge.
+    Veil {
         objectName: "veil"
         z: 1
-        enabled: false
-        width: parent.width
-        height: parent.width * 1.3
-        transform: Scale { yScale: frameRoot.height / (frameRoot.width * 1.3) }
-        ShapePath {
-            strokeWidth: -1
-            strokeColor: "transparent"
-            fillGradient: RadialGradient {
-                centerX: frameRoot.width * 0.3
-                centerY: 0
-                focalX: centerX
-                focalY: 0
-                centerRadius: frameRoot.width * 1.3
-                focalRadius: 0
-                GradientStop { position: 0; color: Qt.rgba(7 / 255, 8 / 255, 11 / 255, 0.08) }
-                GradientStop { position: 0.8; color: Qt.rgba(7 / 255, 8 / 255, 11 / 255, 0.42) }
-            }
-            startX: 0; startY: 0
-            PathLine { x: frameRoot.width; y: 0 }
-            PathLine { x: frameRoot.width; y: frameRoot.width * 1.3 }
-            PathLine { x: 0; y: frameRoot.width * 1.3 }
-            PathLine { x: 0; y: 0 }
-        }
+        anchors.fill: parent
+        colour: Qt.rgba(7 / 255, 8 / 255, 11 / 255, 1)
+        centreX: 0.3
+        radiusX: 1.3
+        radiusY: 1
+        innerOpacity: 0.08
+        outerOpacity: 0.42
+        outerStop: 0.8
     }
 
     Text {
