@@ -325,6 +325,12 @@ void WorldView::syncFrame()
     }
     if (!m_scene || !m_window)
         return;
+    // A hidden world draws nothing, whatever else makes the window draw a frame.
+    if (!isVisible()) {
+        if (m_renderer)
+            m_renderer->setFrame({});
+        return;
+    }
     if (!m_renderer) {
         m_renderer = new OrbRenderer(m_window);
         connect(m_window, &QQuickWindow::beforeRenderPassRecording, m_renderer, &OrbRenderer::paint,

@@ -220,6 +220,22 @@ private slots:
         QTRY_VERIFY(m_world->scene()->mainOrb().uniforms.time > hiddenAt + 0.3f);
     }
 
+    // Hidden, the world leaves the window to its background even when something else
+    // makes the window draw.
+    void drawsNothingWhileHidden()
+    {
+        m_world->setAssistantState(QStringLiteral("idle"));
+        m_view.setColor(QColor(200, 0, 0)); // the window's own background: red
+        m_world->setVisible(false);
+        m_view.update();
+        QTest::qWait(100);
+        const Average hidden = centreColour(m_view.grabWindow());
+        QVERIFY2(hidden.r > 190 && hidden.g < 10, qPrintable(QStringLiteral("r %1 g %2").arg(hidden.r).arg(hidden.g)));
+        m_world->setVisible(true);
+        QTRY_VERIFY_WITH_TIMEOUT(centreColour(m_view.grabWindow()).g > 20, 5000);
+        m_view.setColor(Qt::white);
+    }
+
     // Only a new sequence of ids rebuilds the scene.
     void rebuildOnNewIds()
     {
