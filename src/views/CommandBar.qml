@@ -1,6 +1,6 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kelvo.Theme
+import Kelvo.Views
 import Kelvo.Voice
 
 // The bar at the top: whether the Core answers, what the assistant says or does, and
@@ -24,13 +24,12 @@ GlassPanel {
         anchors.verticalCenter: parent.verticalCenter
         width: 8
         height: 8
-        RectangularGlow {
+        SoftShadow {
             anchors.fill: parent
             visible: dot.lit
-            glowRadius: 5
-            spread: 0.2
-            cornerRadius: 4 + glowRadius
-            color: Qt.rgba(140 / 255, 227 / 255, 176 / 255, 0.55)
+            radius: 4
+            size: 5
+            colour: Qt.rgba(140 / 255, 227 / 255, 176 / 255, 0.55)
         }
         Rectangle {
             anchors.fill: parent

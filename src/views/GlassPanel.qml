@@ -1,6 +1,6 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kelvo.Theme
+import Kelvo.Views
 
 // A surface of dark glass: a translucent fill that is a shade lighter at the top, a
 // hairline border and a deep soft shadow. The world is drawn straight into the window,
@@ -17,16 +17,15 @@ Item {
     property real shadowStrength: 0.5
     default property alias content: face.data
 
-    RectangularGlow {
+    SoftShadow {
         visible: glass.shadowSize > 0
         x: 0
         y: glass.shadowOffset
         width: glass.width
         height: glass.height
-        glowRadius: glass.shadowSize
-        spread: 0.05
-        cornerRadius: glass.radius + glowRadius
-        color: Qt.rgba(0, 0, 0, glass.shadowStrength)
+        radius: glass.radius
+        size: glass.shadowSize
+        colour: Qt.rgba(0, 0, 0, glass.shadowStrength)
     }
 
     Rectangle {

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kelvo.Theme
 import Kelvo.Views
 
@@ -18,13 +17,12 @@ Item {
     height: 40
 
     // The soft blue glow of the entry that is on.
-    RectangularGlow {
+    SoftShadow {
         anchors.fill: parent
         visible: button.on
-        glowRadius: 10
-        spread: 0.1
-        cornerRadius: 12 + glowRadius
-        color: Qt.rgba(127 / 255, 178 / 255, 1, 0.16)
+        radius: 12
+        size: 10
+        colour: Qt.rgba(127 / 255, 178 / 255, 1, 0.16)
     }
     Rectangle {
         anchors.fill: parent
