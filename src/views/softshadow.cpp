@@ -1,7 +1,8 @@
 #include "softshadow.h"
 
+#include "colouredmesh.h"
+
 #include <QSGGeometryNode>
-#include <QSGVertexColorMaterial>
 
 #include <algorithm>
 #include <array>
@@ -69,18 +70,10 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     }
     auto *node = static_cast<QSGGeometryNode *>(old);
     if (!node) {
-        node = new QSGGeometryNode;
-        // The centre, then the rings from the edge outward; a fan fills the inside and
+        // The centre, then the rings from the inside outward; a fan fills the inside and
         // strips join neighbouring rings.
-        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(),
-                                         1 + (kRings + 1) * kPointsPerRing,
-                                         3 * kPointsPerRing * (1 + 2 * kRings), QSGGeometry::UnsignedShortType);
-        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-        node->setGeometry(geometry);
-        node->setFlag(QSGNode::OwnsGeometry);
-        node->setMaterial(new QSGVertexColorMaterial);
-        node->setFlag(QSGNode::OwnsMaterial);
-
+        node = newColouredMesh(1 + (kRings + 1) * kPointsPerRing, 3 * kPointsPerRing * (1 + 2 * kRings));
+        QSGGeometry *geometry = node->geometry();
         quint16 *index = geometry->indexDataAsUShort();
         const auto at = [](int ring, int i) { return quint16(1 + ring * kPointsPerRing + i % kPointsPerRing); };
         for (int i = 0; i < kPointsPerRing; ++i) {
@@ -100,13 +93,6 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         }
     }
 
-    // Premultiplied, as the material takes them.
-    const auto vertexColour = [this](qreal strength) {
-        const qreal a = std::clamp(m_colour.alphaF() * strength, 0.0, 1.0);
-        const auto channel = [a](qreal c) { return uchar(std::lround(c * a * 255)); };
-        return std::array<uchar, 4>{channel(m_colour.redF()), channel(m_colour.greenF()), channel(m_colour.blueF()),
-                                    channel(1.0)};
-    };
     const qreal w = width();
     const qreal h = height();
     const qreal r = std::clamp(m_radius, 0.0, std::min(w, h) / 2);
@@ -115,8 +101,7 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     const qreal inside = std::min(m_size, std::min(w, h) / 2);
     QSGGeometry *geometry = node->geometry();
     QSGGeometry::ColoredPoint2D *vertex = geometry->vertexDataAsColoredPoint2D();
-    const auto centre = vertexColour(strengthAt(-inside));
-    (vertex++)->set(float(w / 2), float(h / 2), centre[0], centre[1], centre[2], centre[3]);
+    setColouredVertex(*vertex++, QPointF(w / 2, h / 2), m_colour, strengthAt(-inside));
     for (int ring = 0; ring <= kRings; ++ring) {
         const qreal d = -inside + (inside + m_size) * ring / kRings;
         const qreal reach = std::max(0.0, r + d);
@@ -127,12 +112,11 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
              {box.topRight() + QPointF(-reach, reach), 1.5 * std::numbers::pi},
              {box.bottomRight() + QPointF(-reach, -reach), 0.0},
              {box.bottomLeft() + QPointF(reach, -reach), 0.5 * std::numbers::pi}}};
-        const auto colour = vertexColour(strengthAt(d));
+        const qreal strength = strengthAt(d);
         for (const auto &[c, start] : corners) {
             for (int step = 0; step <= kCornerSteps; ++step) {
                 const qreal angle = start + 0.5 * std::numbers::pi * step / kCornerSteps;
-                (vertex++)->set(float(c.x() + reach * std::cos(angle)), float(c.y() + reach * std::sin(angle)),
-                                colour[0], colour[1], colour[2], colour[3]);
+                setColouredVertex(*vertex++, c + reach * QPointF(std::cos(angle), std::sin(angle)), m_colour, strength);
             }
         }
     }

@@ -1,7 +1,8 @@
 #include "veil.h"
 
+#include "colouredmesh.h"
+
 #include <QSGGeometryNode>
-#include <QSGVertexColorMaterial>
 
 #include <algorithm>
 #include <cmath>
@@ -66,40 +67,27 @@ QSGNode *Veil::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     }
     auto *node = static_cast<QSGGeometryNode *>(old);
     if (!node) {
-        node = new QSGGeometryNode;
-        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(),
-                                         (kColumns + 1) * (kRows + 1), kColumns * kRows * 6,
-                                         QSGGeometry::UnsignedShortType);
-        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-        node->setGeometry(geometry);
-        node->setFlag(QSGNode::OwnsGeometry);
-        node->setMaterial(new QSGVertexColorMaterial);
-        node->setFlag(QSGNode::OwnsMaterial);
+        // Two triangles per cell of the grid.
+        node = newColouredMesh((kColumns + 1) * (kRows + 1), kColumns * kRows * 6);
+        quint16 *index = node->geometry()->indexDataAsUShort();
+        const auto at = [](int r, int c) { return quint16(r * (kColumns + 1) + c); };
+        for (int row = 0; row < kRows; ++row) {
+            for (int column = 0; column < kColumns; ++column) {
+                *index++ = at(row, column);
+                *index++ = at(row, column + 1);
+                *index++ = at(row + 1, column);
+                *index++ = at(row, column + 1);
+                *index++ = at(row + 1, column + 1);
+                *index++ = at(row + 1, column);
+            }
+        }
     }
 
-    QSGGeometry *geometry = node->geometry();
-    QSGGeometry::ColoredPoint2D *vertex = geometry->vertexDataAsColoredPoint2D();
-    const auto channel = [](qreal c, qreal a) { return uchar(std::lround(std::clamp(c * a, 0.0, 1.0) * 255)); };
+    QSGGeometry::ColoredPoint2D *vertex = node->geometry()->vertexDataAsColoredPoint2D();
     for (int row = 0; row <= kRows; ++row) {
         for (int column = 0; column <= kColumns; ++column) {
             const QPointF p(width() * column / kColumns, height() * row / kRows);
-            const qreal a = std::clamp(opacityAt(p) * m_colour.alphaF(), 0.0, 1.0);
-            // The material takes premultiplied colours.
-            vertex->set(float(p.x()), float(p.y()), channel(m_colour.redF(), a), channel(m_colour.greenF(), a),
-                        channel(m_colour.blueF(), a), channel(1.0, a));
-            ++vertex;
-        }
-    }
-    quint16 *index = geometry->indexDataAsUShort();
-    for (int row = 0; row < kRows; ++row) {
-        for (int column = 0; column < kColumns; ++column) {
-            const auto at = [](int r, int c) { return quint16(r * (kColumns + 1) + c); };
-            *index++ = at(row, column);
-            *index++ = at(row, column + 1);
-            *index++ = at(row + 1, column);
-            *index++ = at(row, column + 1);
-            *index++ = at(row + 1, column + 1);
-            *index++ = at(row + 1, column);
+            setColouredVertex(*vertex++, p, m_colour, opacityAt(p));
         }
     }
     node->markDirty(QSGNode::DirtyGeometry);

@@ -23,6 +23,20 @@ using namespace kelvo::world;
 
 namespace {
 
+/// Uploads an orb's points into `buffer` and points the shaders' `position` (0) and
+/// `aRand` (1) at them.
+void feedPoints(QOpenGLExtraFunctions &gl, QOpenGLBuffer &buffer, const OrbGeometry &geometry)
+{
+    buffer.create();
+    buffer.bind();
+    buffer.allocate(geometry.points().data(), int(geometry.points().size() * sizeof(float)));
+    const int stride = OrbGeometry::kFloatsPerPoint * sizeof(float);
+    gl.glEnableVertexAttribArray(0);
+    gl.glEnableVertexAttribArray(1);
+    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    gl.glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void *>(3 * sizeof(float)));
+}
+
 /// The vertex shader with identity matrices, so gl_Position is the displaced point.
 class ShaderProbe {
 public:
@@ -73,14 +87,7 @@ public:
 
         m_vao.bind();
         QOpenGLBuffer in(QOpenGLBuffer::VertexBuffer);
-        in.create();
-        in.bind();
-        in.allocate(geometry.points().data(), int(geometry.points().size() * sizeof(float)));
-        const int stride = OrbGeometry::kFloatsPerPoint * sizeof(float);
-        m_gl->glEnableVertexAttribArray(0);
-        m_gl->glEnableVertexAttribArray(1);
-        m_gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-        m_gl->glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void *>(3 * sizeof(float)));
+        feedPoints(*m_gl, in, geometry);
 
         const int n = geometry.pointCount();
         GLuint out = 0;
@@ -210,14 +217,7 @@ public:
 
         m_vao.bind();
         QOpenGLBuffer in(QOpenGLBuffer::VertexBuffer);
-        in.create();
-        in.bind();
-        in.allocate(geometry.points().data(), int(geometry.points().size() * sizeof(float)));
-        const int stride = OrbGeometry::kFloatsPerPoint * sizeof(float);
-        m_gl->glEnableVertexAttribArray(0);
-        m_gl->glEnableVertexAttribArray(1);
-        m_gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-        m_gl->glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void *>(3 * sizeof(float)));
+        feedPoints(*m_gl, in, geometry);
         m_gl->glDrawArrays(GL_POINTS, 0, geometry.pointCount());
 
         std::vector<float> rgba(size_t(kSide) * kSide * 4);
