@@ -1,35 +1,21 @@
-#include "bridgeclient.h"
 #include "connectioncontroller.h"
 #include "coreprobe.h"
-#include "devbridge.h"
-#include "keyvaluestore.h"
-#include "memorysecretstore.h"
-#include "settingscontroller.h"
-#include "settingsstore.h"
+#include "settingsrig.h"
 #include "snapshotrefresher.h"
 #include "statusline.h"
 #include "testsupport.h"
 
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
 using namespace kelvo;
 using devbridge::Fault;
+using testsupport::requestsTo;
 using testsupport::waitUntil;
 
 namespace {
 const QString kKey = QStringLiteral("the-key");
-
-int countRequests(const devbridge::DevBridge &bridge, const QString &path)
-{
-    int n = 0;
-    for (const auto &r : bridge.requests())
-        n += r.path == path ? 1 : 0;
-    return n;
-}
 } // namespace
 
 class TestConnection : public QObject {
@@ -39,33 +25,20 @@ class TestConnection : public QObject {
     QNetworkAccessManager m_network;
 
     // The state the application root owns, wired as the application wires it.
-    struct App {
-        QTemporaryDir dir;
-        KeyValueStore storage{dir.filePath(QStringLiteral("storage.json"))};
-        MemorySecretStore secrets;
-        SettingsStore store{storage, secrets};
-        SettingsController settings;
-        BridgeClient bridge;
+    struct App : testsupport::SettingsRig {
         StatusLine status;
         ConnectionController connection;
         SnapshotRefresher refresher;
 
         App(QNetworkAccessManager &network, const Settings &initial)
-            : settings(store, initial)
-            , bridge(network, [this] { return settings.record(); })
+            : SettingsRig(network, initial)
             , connection(network, bridge, settings, status)
             , refresher(bridge, settings, status)
         {
         }
     };
 
-    Settings pointedAtBridge(const QString &key = kKey) const
-    {
-        Settings s;
-        s.bridgeUrl = m_bridge.baseUrl();
-        s.apiKey = key;
-        return s;
-    }
+    Settings pointedAtBridge(const QString &key = kKey) const { return testsupport::pointedAt(m_bridge, key); }
 
 private slots:
     void initTestCase() { QVERIFY2(m_bridge.start(), qPrintable(m_bridge.errorString())); }
@@ -127,9 +100,9 @@ private slots:
         for (qsizetype i = 1; i <= kKey.size(); ++i)
             app.settings.setApiKey(kKey.left(i)); // "t", "th", ... are all wrong keys
 
-        QVERIFY(waitUntil([&] { return countRequests(m_bridge, QStringLiteral("/appconfig")) == 1; }));
+        QVERIFY(waitUntil([&] { return requestsTo(m_bridge, QStringLiteral("/appconfig")) == 1; }));
         QTest::qWait(200); // let any stray cycle finish; none may apply
-        QCOMPARE(countRequests(m_bridge, QStringLiteral("/core/v1/models")), kKey.size());
+        QCOMPARE(requestsTo(m_bridge, QStringLiteral("/core/v1/models")), kKey.size());
         QCOMPARE(probes.size(), 1);
         QCOMPARE(probes.first().first().toBool(), true);
         QVERIFY(app.connection.connected());
@@ -146,13 +119,13 @@ private slots:
 
         app.settings.setUserName(QStringLiteral("Ana")); // not an address: refresh only
         app.settings.save();
-        QVERIFY(waitUntil([&] { return countRequests(m_bridge, QStringLiteral("/state")) == 2; }));
+        QVERIFY(waitUntil([&] { return requestsTo(m_bridge, QStringLiteral("/state")) == 2; }));
         QVERIFY(waitUntil([&] { return app.secrets.writes == 1; }));
-        QCOMPARE(countRequests(m_bridge, QStringLiteral("/core/v1/models")), 0);
+        QCOMPARE(requestsTo(m_bridge, QStringLiteral("/core/v1/models")), 0);
 
         // The same Bridge under another name is a new address: a new cycle.
         app.settings.setBridgeUrl(QStringLiteral("http://localhost:%1").arg(m_bridge.port()));
-        QVERIFY(waitUntil([&] { return countRequests(m_bridge, QStringLiteral("/core/v1/models")) == 1; }));
+        QVERIFY(waitUntil([&] { return requestsTo(m_bridge, QStringLiteral("/core/v1/models")) == 1; }));
     }
 
     void appConfigNamesMergeInMemoryOnly()
@@ -176,7 +149,7 @@ private slots:
         App app(m_network, pointedAtBridge());
         QSignalSpy onboarding(&app.connection, &ConnectionController::onboardingNeeded);
         app.connection.start();
-        QVERIFY(waitUntil([&] { return countRequests(m_bridge, QStringLiteral("/appconfig")) == 1; }));
+        QVERIFY(waitUntil([&] { return requestsTo(m_bridge, QStringLiteral("/appconfig")) == 1; }));
         QTest::qWait(50);
         QVERIFY(app.connection.connected());
         QVERIFY(!app.connection.appConfig());
@@ -225,8 +198,8 @@ private slots:
         App app(m_network, pointedAtBridge());
         app.settings.setWakeWord(false);
         app.settings.setMicId(QStringLiteral("mic-2"));
-        QVERIFY(waitUntil([&] { return countRequests(m_bridge, QStringLiteral("/state")) == 2
-                                       && countRequests(m_bridge, QStringLiteral("/cron")) == 2; }));
+        QVERIFY(waitUntil([&] { return requestsTo(m_bridge, QStringLiteral("/state")) == 2
+                                       && requestsTo(m_bridge, QStringLiteral("/cron")) == 2; }));
     }
 };
 

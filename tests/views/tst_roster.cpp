@@ -1,17 +1,10 @@
-#include "bridgeclient.h"
-#include "devbridge.h"
-#include "keyvaluestore.h"
-#include "memorysecretstore.h"
 #include "roster.h"
-#include "settingscontroller.h"
-#include "settingsstore.h"
+#include "settingsrig.h"
 #include "testsupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
@@ -48,38 +41,18 @@ class TestRoster : public QObject {
     QNetworkAccessManager m_network;
 
     // The pieces the application root wires together for the roster.
-    struct App {
-        QTemporaryDir dir;
-        KeyValueStore storage{dir.filePath(QStringLiteral("storage.json"))};
-        MemorySecretStore secrets;
-        SettingsStore store{storage, secrets};
-        SettingsController settings;
-        BridgeClient bridge;
+    struct App : testsupport::SettingsRig {
         Roster roster;
 
         App(QNetworkAccessManager &network, const Settings &initial)
-            : settings(store, initial)
-            , bridge(network, [this] { return settings.record(); })
+            : SettingsRig(network, initial)
             , roster(bridge, settings)
         {
         }
     };
 
-    Settings pointedAtBridge(const QString &key = kKey) const
-    {
-        Settings s;
-        s.bridgeUrl = m_bridge.baseUrl();
-        s.apiKey = key;
-        return s;
-    }
-
-    int specialistRequests() const
-    {
-        int n = 0;
-        for (const auto &r : m_bridge.requests())
-            n += r.path == QLatin1String("/specialists") ? 1 : 0;
-        return n;
-    }
+    Settings pointedAtBridge(const QString &key = kKey) const { return testsupport::pointedAt(m_bridge, key); }
+    int specialistRequests() const { return testsupport::requestsTo(m_bridge, QStringLiteral("/specialists")); }
 
 private slots:
     void initTestCase() { QVERIFY2(m_bridge.start(), qPrintable(m_bridge.errorString())); }
