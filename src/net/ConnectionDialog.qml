@@ -67,12 +67,9 @@ Item {
                 font.family: Theme.bodyFont
                 font.pixelSize: Theme.bodySize
                 linkColor: Theme.accent
-                text: "The Core is the server " + escaped(dialog.settings.assistantName)
+                text: "The Core is the server " + Theme.escaped(dialog.settings.assistantName)
                       + " lives in. Local: <font face=\"" + Theme.monoFont + "\" color=\"" + Theme.accent
                       + "\">http://127.0.0.1:8642</font>."
-                function escaped(s) {
-                    return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-                }
             }
 
             FormField {

@@ -1,7 +1,8 @@
 pragma Singleton
 import QtQuick
 
-// The one dark theme: colour variables, type faces and sizes used by every screen.
+// The one dark theme: colour variables, type faces and sizes used by every screen, and
+// the escaping of plain text placed in rich text.
 QtObject {
     readonly property color bg: "#07080B"
     readonly property color panel: Qt.rgba(22 / 255, 26 / 255, 34 / 255, 0.66)
@@ -22,4 +23,9 @@ QtObject {
     readonly property string bodyFont: "IBM Plex Sans"
     readonly property string monoFont: "IBM Plex Mono"
     readonly property real bodySize: 13.5
+
+    // Plain text made safe to place inside rich text.
+    function escaped(text) {
+        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
 }

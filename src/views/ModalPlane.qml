@@ -79,8 +79,8 @@ Item {
                 objectName: "planeTitle"
                 width: Math.min(implicitWidth, 580)
                 textFormat: Text.StyledText
-                text: plane.escaped(plane.title)
-                      + (plane.emphasis.length > 0 ? " <font color=\"" + Theme.accent + "\">" + plane.escaped(plane.emphasis) + "</font>" : "")
+                text: Theme.escaped(plane.title)
+                      + (plane.emphasis.length > 0 ? " <font color=\"" + Theme.accent + "\">" + Theme.escaped(plane.emphasis) + "</font>" : "")
                 wrapMode: Text.WordWrap
                 color: Theme.text
                 font.family: Theme.displayFont
@@ -162,8 +162,4 @@ Item {
 
     // One frame after creation, so that the entrance animates from its start values.
     Timer { interval: 16; running: true; onTriggered: plane.entered = true }
-
-    function escaped(text) {
-        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-    }
 }

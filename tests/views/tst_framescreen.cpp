@@ -5,6 +5,7 @@
 #include "connectioncontroller.h"
 #include "conversationcontroller.h"
 #include "dialoghost.h"
+#include "finditem.h"
 #include "framestate.h"
 #include "keyfigures.h"
 #include "keyvaluestore.h"
@@ -39,6 +40,7 @@ Q_IMPORT_QML_PLUGIN(Kelvo_WorldPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_ViewsPlugin)
 
 using namespace kelvo;
+using testsupport::findItem;
 using testsupport::waitUntil;
 
 namespace {
@@ -75,16 +77,6 @@ struct App {
     }
 };
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 bool shownOnScreen(const QQuickItem *item)
 {

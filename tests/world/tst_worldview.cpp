@@ -1,4 +1,5 @@
 // The world item in a real window on the test display, drawing with OpenGL.
+#include "finditem.h"
 #include "worldview.h"
 
 #include <QGuiApplication>
@@ -17,6 +18,7 @@ Q_IMPORT_QML_PLUGIN(Kelvo_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_WorldPlugin)
 
 using namespace kelvo::world;
+using testsupport::findItem;
 
 namespace {
 
@@ -53,17 +55,6 @@ Average centreColour(const QImage &image)
     return a;
 }
 
-// Repeater delegates are not QObject children of the layer, so walk the item tree.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 } // namespace
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QQuickItem>
+
+namespace testsupport {
+
+/// The item with this object name at or below `root`. Walks the item tree rather than
+/// QObject children: Repeater delegates are not children of the item they sit in.
+inline QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace testsupport
