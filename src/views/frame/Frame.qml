@@ -7,7 +7,7 @@ import Kelvo.World
 
 // The one screen, bottom to top: the world, its veil, the hint line, the key figures, the
 // open view, the specialist windows, the bars and the rail, then the conversation, the
-// connection sheet and the dialogs.
+// views' sheets, the connection sheet and the dialogs.
 Item {
     id: frameRoot
 
@@ -20,6 +20,13 @@ Item {
     required property KeyFigures figures
     required property StatusPills pills
     required property DialogHost dialogs
+
+    // What the application shows in the frame: the view components by view id, the set
+    // of windows of the focused specialist (one window with its description without), and
+    // the window-level sheets of the views (the custom-source sheet, the onboarding).
+    property var views: ({})
+    property Component specialistWindows: null
+    property Component sheets: null
 
     clip: true
 
@@ -75,19 +82,27 @@ Item {
         frame: frameRoot.frame
     }
 
-    // The open view. Views that are not built yet show an empty plane with their title.
+    // The open view, drawn by the component that the window gives for its id. A view
+    // without one shows an empty plane with its title.
     Repeater {
         model: frameRoot.frame.openView.length > 0 ? [frameRoot.frame.openView] : []
-        delegate: ModalPlane {
+        delegate: Loader {
             required property string modelData
             objectName: "view:" + modelData
             z: 35
             width: frameRoot.width
             height: frameRoot.height
+            sourceComponent: frameRoot.views[modelData] ?? emptyPlane
+        }
+    }
+
+    Component {
+        id: emptyPlane
+        ModalPlane {
             eyebrow: "Kelvo \u00B7 " + frameRoot.frame.openViewTitle
             title: frameRoot.frame.openViewTitle
             subline: "Nothing to show here yet."
-            onCloseRequested: frameRoot.frame.toggleView(modelData)
+            onCloseRequested: frameRoot.frame.toggleView(frameRoot.frame.openView)
         }
     }
 
@@ -101,9 +116,20 @@ Item {
 
         Repeater {
             model: frameRoot.frame.focusedSpecialist.length > 0 ? [frameRoot.frame.focusedSpecialist] : []
-            delegate: FloatingWindow {
+            delegate: Loader {
                 required property string modelData
-                objectName: "specialistWindow:" + modelData
+                objectName: "specialistWindows:" + modelData
+                anchors.fill: parent
+                sourceComponent: frameRoot.specialistWindows ?? descriptionWindow
+            }
+        }
+    }
+
+    Component {
+        id: descriptionWindow
+        Item {
+            FloatingWindow {
+                objectName: "specialistWindow:" + frameRoot.frame.focusedSpecialist
                 frame: frameRoot.frame
                 title: frameRoot.frame.focusedName
                 colour: frameRoot.frame.focusedColour
@@ -206,6 +232,13 @@ Item {
         sourceComponent: ChatLayer {
             conversation: frameRoot.conversation
         }
+    }
+
+    Loader {
+        objectName: "sheetsLoader"
+        z: 350
+        anchors.fill: parent
+        sourceComponent: frameRoot.sheets
     }
 
     Loader {
