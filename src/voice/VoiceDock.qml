@@ -46,6 +46,9 @@ Rectangle {
             width: 40
             height: 40
             enabled: dock.conversation.connected
+            // Held with the pointer only: with the keyboard focus, Space would press it
+            // again at every key repeat, and each repeat's release would end the recording.
+            focusPolicy: Qt.NoFocus
             ToolTip.text: "Hold to talk"
             ToolTip.visible: hovered
             ToolTip.delay: 400

@@ -21,27 +21,38 @@ WindowKeys::WindowKeys(QWindow &window, ConversationController &conversation, QO
     : QObject(parent), m_window(window), m_conversation(conversation)
 {
     window.installEventFilter(this);
+    connect(&m_talkKey, &KeyHold::released, this, &WindowKeys::talkKeyReleased);
 }
 
 bool WindowKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != &m_window)
         return false;
-    if (event->type() == QEvent::KeyPress)
+    switch (event->type()) {
+    case QEvent::KeyPress:
         return keyPressed(static_cast<const QKeyEvent &>(*event));
-    if (event->type() == QEvent::KeyRelease)
+    case QEvent::KeyRelease:
         return keyReleased(static_cast<const QKeyEvent &>(*event));
-    return false;
+    case QEvent::FocusOut:
+        // The releases of keys held now go to another window.
+        m_talkKey.cancel();
+        m_chatKey.cancel();
+        m_talkModeKey.cancel();
+        return false;
+    default:
+        return false;
+    }
 }
 
 bool WindowKeys::keyPressed(const QKeyEvent &key)
 {
-    if (withCommandKey(key) && key.key() == Qt::Key_K) {
-        m_conversation.openChat(QString(), kChatFocusDelayMs);
+    if (key.key() == Qt::Key_K && (m_chatKey.held() || withCommandKey(key))) {
+        if (m_chatKey.press(key))
+            m_conversation.openChat(QString(), kChatFocusDelayMs);
         return true;
     }
-    if (withCommandKey(key) && key.key() == Qt::Key_J) {
-        if (!key.isAutoRepeat())
+    if (key.key() == Qt::Key_J && (m_talkModeKey.held() || withCommandKey(key))) {
+        if (m_talkModeKey.press(key))
             m_conversation.toggleTalkMode();
         return true;
     }
@@ -49,10 +60,10 @@ bool WindowKeys::keyPressed(const QKeyEvent &key)
         m_conversation.escape();
         return false; // dialogs and fields may close on Escape as well
     }
-    if (key.key() == Qt::Key_Space && m_conversation.talkMode()) {
-        if (typingInLineInput())
+    if (key.key() == Qt::Key_Space && (m_talkKey.held() || m_conversation.talkMode())) {
+        if (!m_talkKey.held() && typingInLineInput())
             return false;
-        if (!key.isAutoRepeat())
+        if (m_talkKey.press(key))
             m_conversation.pushToTalkPress();
         return true;
     }
@@ -61,12 +72,25 @@ bool WindowKeys::keyPressed(const QKeyEvent &key)
 
 bool WindowKeys::keyReleased(const QKeyEvent &key)
 {
-    if (key.key() == Qt::Key_Space && m_conversation.talkMode()) {
-        if (!key.isAutoRepeat())
-            m_conversation.pushToTalkRelease();
+    if (key.key() == Qt::Key_K && m_chatKey.held()) {
+        m_chatKey.release(key);
+        return true;
+    }
+    if (key.key() == Qt::Key_J && m_talkModeKey.held()) {
+        m_talkModeKey.release(key);
+        return true;
+    }
+    if (key.key() == Qt::Key_Space && (m_talkKey.held() || m_conversation.talkMode())) {
+        m_talkKey.release(key);
         return true;
     }
     return false;
+}
+
+void WindowKeys::talkKeyReleased()
+{
+    if (m_conversation.talkMode())
+        m_conversation.pushToTalkRelease();
 }
 
 bool WindowKeys::typingInLineInput() const
