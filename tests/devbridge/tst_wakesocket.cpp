@@ -258,7 +258,7 @@ private slots:
         const QList<QByteArray> wake = clientMessages(QStringLiteral("Hey Kelvo, how are we doing?"));
         const QList<QByteArray> other = clientMessages(QStringLiteral("Hey Kevin, call me later."));
         if (wake.isEmpty() || other.isEmpty())
-            QSKIP("espeak-ng is needed to speak the phrase");
+            QFAIL("espeak-ng is needed to speak the phrase (scripts/setup installs it)");
         QStringList heard;
         connect(m_bridge.get(), &devbridge::DevBridge::wakeHeard, this, [&](const QString &c) { heard << c; });
 

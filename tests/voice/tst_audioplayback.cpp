@@ -1,6 +1,5 @@
 // Playback on the system's default output. scripts/test starts a sound server whose
-// default output is a null sink, so this runs everywhere the tests run; it is skipped
-// only where there is no audio output at all.
+// default output is a null sink; without any audio output the test fails and says so.
 
 #include "assistantstatus.h"
 #include "audio/audioclipplayer.h"
@@ -39,7 +38,7 @@ private slots:
     void initTestCase()
     {
         if (QMediaDevices::defaultAudioOutput().isNull())
-            QSKIP("no audio output (scripts/test provides a null sink)");
+            QFAIL("no audio output: run under scripts/test, which starts a sound server with a null sink");
     }
 
     // The clip ends when it has been heard to its end, not when the last byte was handed over.

@@ -72,7 +72,7 @@ private slots:
                                                   "Two invoices are overdue and the calendar has four meetings."));
         const auto user = speech(QStringLiteral("Hey there, can you read me my mail please"));
         if (!played || !user)
-            QSKIP("espeak-ng is needed for the speech fixtures");
+            QFAIL("espeak-ng is needed for the speech fixtures (scripts/setup installs it)");
         const DecodedClip &far = *played->decoded();
         const DecodedClip &near = *user->decoded();
 

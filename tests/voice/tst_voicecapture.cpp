@@ -1,7 +1,7 @@
 // The microphone for real: scripts/test runs a sound server whose default input "vmic"
 // hears whatever is played into the null sink "micfeed". espeak-ng speaks a phrase into
 // it, the client records it, the development Bridge transcribes it, and the turn reaches
-// the Core run API. Skipped only where there is no audio input at all.
+// the Core run API. Without an audio input the test fails and says so.
 
 #include "assistantstatus.h"
 #include "audio/microphonecapture.h"
@@ -130,7 +130,7 @@ private slots:
     void initTestCase()
     {
         if (QMediaDevices::defaultAudioInput().isNull())
-            QSKIP("no audio input (scripts/test provides a virtual microphone)");
+            QFAIL("no audio input: run under scripts/test, which starts a sound server with a virtual microphone");
         if (QStandardPaths::findExecutable(QStringLiteral("paplay")).isEmpty())
             QFAIL("paplay is needed (pulseaudio-utils)");
         QVERIFY2(m_bridge.start(), qPrintable(m_bridge.errorString()));
