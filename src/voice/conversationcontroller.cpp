@@ -12,7 +12,6 @@
 namespace kelvo {
 
 namespace {
-constexpr int kHighlightMs = 4000;
 constexpr qsizetype kVisibleMessages = 8;
 constexpr qsizetype kCommandBarChars = 70;
 } // namespace
@@ -166,7 +165,7 @@ void ConversationController::highlightSpecialists(const QStringList &ids)
                 emit activeSpecialistsChanged();
             });
         }
-        timer->start(kHighlightMs);
+        timer->start(m_highlightMs);
     }
     if (m_highlights.size() != before)
         emit activeSpecialistsChanged();

@@ -70,6 +70,8 @@ public:
     QCoro::Task<> answerApproval(QString choice);
     /// Marks the specialists active for four seconds; a repeat restarts the time.
     void highlightSpecialists(const QStringList &ids);
+    /// How long a highlight lasts (four seconds unless changed).
+    void setHighlightDuration(int ms) { m_highlightMs = ms; }
 
     /// A mission run asks for consent: it becomes the pending approval, not spoken.
     void takeMissionApproval(const ApprovalRequest &request);
@@ -165,6 +167,7 @@ private:
     bool m_connected = false;
     QString m_assistantName = QStringLiteral("Kelvo");
     QHash<QString, QTimer *> m_highlights;
+    int m_highlightMs = 4000;
     CancelHandlePtr m_turn;
     QString m_speechBuffer;
     bool m_firstPieceQueued = false;

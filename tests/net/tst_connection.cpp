@@ -1,5 +1,6 @@
 #include "connectioncontroller.h"
 #include "coreprobe.h"
+#include "recordingnetwork.h"
 #include "settingsrig.h"
 #include "snapshotrefresher.h"
 #include "statusline.h"
@@ -22,7 +23,7 @@ class TestConnection : public QObject {
     Q_OBJECT
 
     devbridge::DevBridge m_bridge{devbridge::Options{QHostAddress::LocalHost, 0, kKey, {}}};
-    QNetworkAccessManager m_network;
+    testsupport::RecordingNetwork m_network;
 
     // The state the application root owns, wired as the application wires it.
     struct App : testsupport::SettingsRig {
@@ -46,6 +47,8 @@ private slots:
     {
         m_bridge.clearFaults();
         m_bridge.clearRequests();
+        m_network.issued.clear();
+        m_network.settled.clear();
     }
 
     void probe_data()
@@ -100,8 +103,11 @@ private slots:
         for (qsizetype i = 1; i <= kKey.size(); ++i)
             app.settings.setApiKey(kKey.left(i)); // "t", "th", ... are all wrong keys
 
-        QVERIFY(waitUntil([&] { return requestsTo(m_bridge, QStringLiteral("/appconfig")) == 1; }));
-        QTest::qWait(200); // let any stray cycle finish; none may apply
+        // Every cycle's probe answered and handled, and the one AppConfig request too.
+        QVERIFY(waitUntil([&] {
+            return m_network.settledTo(QStringLiteral("/core/v1/models")) == kKey.size()
+                && m_network.settledTo(QStringLiteral("/appconfig")) == 1;
+        }));
         QCOMPARE(requestsTo(m_bridge, QStringLiteral("/core/v1/models")), kKey.size());
         QCOMPARE(probes.size(), 1);
         QCOMPARE(probes.first().first().toBool(), true);
@@ -149,8 +155,7 @@ private slots:
         App app(m_network, pointedAtBridge());
         QSignalSpy onboarding(&app.connection, &ConnectionController::onboardingNeeded);
         app.connection.start();
-        QVERIFY(waitUntil([&] { return requestsTo(m_bridge, QStringLiteral("/appconfig")) == 1; }));
-        QTest::qWait(50);
+        QVERIFY(waitUntil([&] { return m_network.settledTo(QStringLiteral("/appconfig")) == 1; }));
         QVERIFY(app.connection.connected());
         QVERIFY(!app.connection.appConfig());
         QCOMPARE(onboarding.size(), 0);

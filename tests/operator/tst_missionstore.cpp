@@ -1,6 +1,7 @@
 #include "bridgeclient.h"
 #include "devbridge.h"
 #include "missionstore.h"
+#include "recordingnetwork.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -25,30 +26,13 @@ QStringList ids(const MissionSnapshot &snapshot)
     return list;
 }
 
-/// Notes every request the moment it is made, so a test can tell that a request was never
-/// issued without waiting to see whether it arrives.
-class RecordingNetwork : public QNetworkAccessManager {
-public:
-    QStringList issued; // "PUT /missions/m-1"
-
-protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
-    {
-        QByteArray verb = request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
-        if (verb.isEmpty())
-            verb = op == GetOperation ? "GET" : op == PutOperation ? "PUT" : op == PostOperation ? "POST" : "DELETE";
-        issued << QString::fromLatin1(verb) + u' ' + request.url().path();
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
-
 } // namespace
 
 class TestMissionStore : public QObject {
     Q_OBJECT
 
     devbridge::DevBridge m_bridge{devbridge::Options{QHostAddress::LocalHost, 0, QStringLiteral("test-key"), {}}};
-    RecordingNetwork m_network;
+    testsupport::RecordingNetwork m_network;
     Settings m_settings;
     BridgeClient m_client{m_network, [this] { return m_settings; }};
     std::unique_ptr<MissionStore> m_store;

@@ -1,3 +1,4 @@
+#include "recordingnetwork.h"
 #include "roster.h"
 #include "settingsrig.h"
 #include "testsupport.h"
@@ -38,7 +39,8 @@ class TestRoster : public QObject {
     Q_OBJECT
 
     devbridge::DevBridge m_bridge{devbridge::Options{QHostAddress::LocalHost, 0, kKey, {}}};
-    QNetworkAccessManager m_network;
+    // Requests are counted as they are issued: a fetch starts at once or not at all.
+    testsupport::RecordingNetwork m_network;
 
     // The pieces the application root wires together for the roster.
     struct App : testsupport::SettingsRig {
@@ -53,6 +55,8 @@ class TestRoster : public QObject {
 
     Settings pointedAtBridge(const QString &key = kKey) const { return testsupport::pointedAt(m_bridge, key); }
     int specialistRequests() const { return testsupport::requestsTo(m_bridge, QStringLiteral("/specialists")); }
+    qsizetype specialistFetches() const { return m_network.issuedTo(QStringLiteral("/specialists")); }
+    qsizetype specialistFetchesHandled() const { return m_network.settledTo(QStringLiteral("/specialists")); }
 
 private slots:
     void initTestCase() { QVERIFY2(m_bridge.start(), qPrintable(m_bridge.errorString())); }
@@ -60,6 +64,8 @@ private slots:
     {
         m_bridge.clearFaults();
         m_bridge.clearRequests();
+        m_network.issued.clear();
+        m_network.settled.clear();
     }
 
     void builtinTable()
@@ -108,9 +114,8 @@ private slots:
         App app(m_network, Settings{});
         app.roster.start();
         app.settings.setUserName(QStringLiteral("Ana")); // a change that is not the key
-        QTest::qWait(100);
+        QCOMPARE(specialistFetches(), 0);
         QCOMPARE(idsOf(app.roster.roster()), kBuiltinIds);
-        QCOMPARE(specialistRequests(), 0);
         QVERIFY(!app.roster.findSpecialist(QStringLiteral("agency-scout")));
     }
 
@@ -163,10 +168,9 @@ private slots:
 
         for (const QByteArray &body : {QByteArray(), QByteArray("not json")}) {
             m_bridge.setFault("GET", "/specialists", Fault{body.isEmpty() ? 500 : 200, 0, body, "application/json"});
-            const int before = specialistRequests();
+            const qsizetype before = specialistFetchesHandled();
             app.roster.refresh();
-            QVERIFY(waitUntil([&] { return specialistRequests() == before + 1; }));
-            QTest::qWait(50);
+            QVERIFY(waitUntil([&] { return specialistFetchesHandled() == before + 1; }));
             QCOMPARE(app.roster.roster().size(), withDemo);
         }
 
@@ -182,17 +186,17 @@ private slots:
     {
         App app(m_network, pointedAtBridge(QString()));
         app.roster.start();
-        QTest::qWait(50);
-        QCOMPARE(specialistRequests(), 0);
+        QCOMPARE(specialistFetches(), 0);
 
         app.settings.setApiKey(kKey);
-        QVERIFY(waitUntil([&] { return specialistRequests() == 1; }));
+        QCOMPARE(specialistFetches(), 1);
         app.settings.setAssistantName(QStringLiteral("Nova"));
         app.settings.save();
         app.roster.openViewChanged(); // opening a view
         app.roster.openViewChanged(); // and closing it
-        QVERIFY(waitUntil([&] { return specialistRequests() == 3; }));
-        QTest::qWait(100);
+        QCOMPARE(specialistFetches(), 3);
+        QVERIFY(waitUntil([&] { return specialistFetchesHandled() == 3 && app.secrets.writes == 1; }));
+        QCOMPARE(specialistFetches(), 3); // the save, once done, fetches nothing either
         QCOMPARE(specialistRequests(), 3);
     }
 
@@ -207,7 +211,7 @@ private slots:
         m_bridge.setFault("GET", "/specialists", Fault{200, 0, specialistsReply({QJsonObject{{"id", "only"}}}), "application/json"});
         app.roster.refresh();
         QVERIFY(waitUntil([&] { return changed.size() == 1; }));
-        QTest::qWait(900);
+        QVERIFY(waitUntil([&] { return specialistFetchesHandled() == 2; }, 5000)); // the late one too
         QCOMPARE(changed.size(), 1);
         const QStringList expected = kBuiltinIds + QStringList{"only"};
         QCOMPARE(idsOf(app.roster.roster()), expected);

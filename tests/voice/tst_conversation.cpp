@@ -2,10 +2,12 @@
 #include "conversationcontroller.h"
 #include "devbridge.h"
 #include "levelmeter.h"
+#include "recordingnetwork.h"
 #include "runstream.h"
 #include "speechqueue.h"
 #include "statusline.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
@@ -35,7 +37,7 @@ class TestConversation : public QObject {
     Q_OBJECT
 
     devbridge::DevBridge m_bridge{devbridge::Options{QHostAddress::LocalHost, 0, QStringLiteral("test-key"), {}}};
-    QNetworkAccessManager m_network;
+    testsupport::RecordingNetwork m_network;
     Settings m_settings;
     bool m_voiceReplies = false;
     QStringList m_spoken;
@@ -257,12 +259,15 @@ private slots:
         m_bridge.queueScriptedStream({{delta("first "), delta("reply "), delta("never shown"), completed}, 150, false});
         m_bridge.queueScriptedStream({{delta("second reply"), completed}, 10, false});
 
+        QSignalSpy closed(&m_bridge, &devbridge::DevBridge::coreStreamClosed);
         m_conversation->sendText(QStringLiteral("one"));
         QTRY_VERIFY(!m_conversation->streamingText().isEmpty());
         sendAndWait(QStringLiteral("two"));
 
-        // Long enough for the abandoned stream to have ended, had it still been read.
-        QTest::qWait(800);
+        // Both streams over at the Bridge, and every reply handled by the client: whatever
+        // the abandoned stream could still have delivered has been.
+        QTRY_COMPARE(closed.size(), 2);
+        QTRY_COMPARE(m_network.settled.size(), m_network.issued.size());
         QCOMPARE(rolesAndTexts(m_conversation->messages()),
                  (QStringList{"user: one", "user: two", "assistant: second reply"}));
         QCOMPARE(m_assistant->stateName(), "idle");
@@ -297,13 +302,28 @@ private slots:
         m_conversation->highlightSpecialists({});
         QVERIFY(m_conversation->activeSpecialists().isEmpty());
 
+        constexpr int durationMs = 1000;
+        m_conversation->setHighlightDuration(durationMs);
+        QElapsedTimer clock;
+        std::optional<qint64> endedAt; // when "communicatie" went dark
+        QObject watching;
+        connect(m_conversation.get(), &ConversationController::activeSpecialistsChanged, &watching, [&] {
+            if (clock.isValid() && !endedAt && !m_conversation->activeSpecialists().contains(QStringLiteral("communicatie")))
+                endedAt = clock.elapsed();
+        });
+
         m_conversation->highlightSpecialists({"communicatie"});
-        QTest::qWait(3000);
+        clock.start();
+        QTRY_VERIFY(clock.elapsed() >= durationMs * 2 / 5); // well into the first highlight
+        QVERIFY(!endedAt);
+        const qint64 repeatedAt = clock.elapsed();
         m_conversation->highlightSpecialists({"communicatie", "chief-of-staff"});
-        // 4.5 s after the first highlight: without the restart it would have ended.
-        QTest::qWait(1500);
         QCOMPARE(m_conversation->activeSpecialists(), (QStringList{"chief-of-staff", "communicatie"}));
-        QTRY_VERIFY_WITH_TIMEOUT(m_conversation->activeSpecialists().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_conversation->activeSpecialists().isEmpty(), 5 * durationMs);
+        // A timer never fires early (a coarse one by at most 5 %): without the restart the
+        // first highlight would have ended some 600 ms after the repeat.
+        QVERIFY(endedAt);
+        QVERIFY2(*endedAt - repeatedAt >= durationMs * 95 / 100, qPrintable(QString::number(*endedAt - repeatedAt)));
     }
 
     void previewAndSubtitle()

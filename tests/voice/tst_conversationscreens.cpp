@@ -136,9 +136,14 @@ private slots:
         for (const char c : QByteArray("Hey"))
             QTest::keyClick(m_view.get(), c);
         QCOMPARE(m_conversation->inputText(), "Hey");
+        // The reply streams for a moment only: note the bubble's showing as it happens.
+        QQuickItem *streaming = item("streamingBubble");
+        bool streamingShown = false;
+        QObject watching; // ends the watch with this test
+        connect(streaming, &QQuickItem::visibleChanged, &watching, [&] { streamingShown |= streaming->isVisible(); });
         QTest::keyClick(m_view.get(), Qt::Key_Return);
-        QTRY_VERIFY(item("streamingBubble")->isVisible());
         QTRY_COMPARE(m_conversation->messages().size(), 2);
+        QVERIFY(streamingShown);
         QCOMPARE(m_conversation->messages().first().content, "Hey");
         QVERIFY(!item("streamingBubble")->isVisible());
     }
