@@ -176,7 +176,8 @@ void WorldView::attemptStart()
 
 void WorldView::startFailed(const QString &error)
 {
-    qWarning().noquote() << "World failed to start, retrying in 1.5s:" << error;
+    qWarning().noquote() << QStringLiteral("World failed to start, retrying in %1s:").arg(m_retry.interval() / 1000.0)
+                         << error;
     if (m_failures.failed())
         emit hintVisibleChanged();
     m_retry.start();

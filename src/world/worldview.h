@@ -60,6 +60,9 @@ public:
     /// thinking). Without one the level is 0.
     void setLevelSource(std::function<double()> source) { m_levelSource = std::move(source); }
 
+    /// How long a failed start waits before the next attempt (kRetryMs unless changed).
+    void setRetryInterval(int ms) { m_retry.setInterval(ms); }
+
     /// The scene as it stands, for inspection; null while not built.
     [[nodiscard]] const WorldScene *scene() const { return m_scene.get(); }
 

@@ -10,6 +10,7 @@
 #include <QQuickView>
 #include <QWheelEvent>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -55,6 +56,18 @@ Average centreColour(const QImage &image)
     return a;
 }
 
+// Counts the world's failed starts as they are reported, and keeps them out of the log.
+int g_startFailures = 0;
+QtMessageHandler g_previousHandler = nullptr;
+void countStartFailures(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    static const QRegularExpression failure(QStringLiteral("^World failed to start, retrying in [0-9.]+s: mount not laid out yet$"));
+    if (type == QtWarningMsg && failure.match(message).hasMatch()) {
+        ++g_startFailures;
+        return;
+    }
+    g_previousHandler(type, context, message);
+}
 
 } // namespace
 
@@ -174,16 +187,19 @@ private slots:
     }
 
     // A label is over the world: the release is tested as a pick first, then the label
-    // picks its own specialist.
+    // picks its own specialist. The label is laid over another orb for the click, so the
+    // world's pick is known: that orb.
     void labelClick()
     {
         auto *label = findItem(m_view.rootObject(), QStringLiteral("worldLabel:communicatie"));
         QVERIFY(label);
+        const QPointF orb = onScreen(QStringLiteral("ops-plumora"));
+        const QPointF topLeft = label->parentItem()->mapFromItem(m_world, orb) - QPointF(label->width() / 2, label->height() / 2);
+        label->setPosition(topLeft); // held there until the next frame; the click comes first
         QSignalSpy picked(m_world, &WorldView::picked);
-        const QPointF centre = label->mapToScene(QPointF(label->width() / 2, label->height() / 2));
-        QTest::mouseClick(&m_view, Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(&m_view, Qt::LeftButton, {}, m_world->mapToScene(orb).toPoint());
         QCOMPARE(picked.size(), 2);
-        QCOMPARE(picked.at(0).at(0).toString(), m_world->scene()->pickAt(m_world->mapFromScene(centre)));
+        QCOMPARE(picked.at(0).at(0).toString(), QStringLiteral("ops-plumora"));
         QCOMPARE(picked.at(1).at(0).toString(), QStringLiteral("communicatie"));
     }
 
@@ -255,23 +271,28 @@ private slots:
         view.resize(400, 300);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        const QRegularExpression failure(QStringLiteral("World failed to start, retrying in 1.5s: mount not laid out yet"));
-        for (int i = 0; i < 5; ++i)
-            QTest::ignoreMessage(QtWarningMsg, failure);
+        g_startFailures = 0;
+        g_previousHandler = qInstallMessageHandler(countStartFailures);
+        const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Kelvo/World/World.qml")));
         auto *world = qobject_cast<WorldView *>(component.create());
         QVERIFY2(world, qPrintable(component.errorString()));
+        QCOMPARE(g_startFailures, 1); // the attempt on completion
+        world->setRetryInterval(10);
         world->setParentItem(view.contentItem());
         world->setParent(&view);
         QSignalSpy hint(world, &WorldView::hintVisibleChanged);
+        int failuresAtHint = 0;
+        connect(world, &WorldView::hintVisibleChanged, this, [&] { failuresAtHint = g_startFailures; });
 
-        QTRY_VERIFY_WITH_TIMEOUT(world->hintVisible(), 6000);
+        QTRY_VERIFY(world->hintVisible());
+        QCOMPARE(failuresAtHint, 4);
         auto *hintText = world->findChild<QQuickItem *>(QStringLiteral("worldHint"));
         QVERIFY(hintText && hintText->isVisible());
         QCOMPARE(hintText->property("text").toString(),
                  QStringLiteral("World paused \u2014 battery saver is blocking graphics. Plug in and it returns by itself."));
-        QTest::qWait(1600); // a fifth failure adds nothing
+        QTRY_VERIFY(g_startFailures >= 6); // later failures add nothing
         QCOMPARE(hint.size(), 1);
 
         world->setSize(QSizeF(400, 300));
