@@ -80,13 +80,17 @@ QJsonObject SourceForm::toJson() const
 
 QString storedDocumentName(const QString &fileName)
 {
+    constexpr qsizetype maxLength = 120;
     QString stored;
-    for (const QChar c : fileName) {
-        const bool kept = (c.unicode() < 128 && c.isLetterOrNumber()) || c == u'_' || c == u'.' || c == u'-'
-            || c == u' ' || c == u'(' || c == u')';
-        stored += kept ? c : u'_';
+    // Characters, not UTF-16 units, as the Bridge counts them: an emoji becomes one "_".
+    for (const char32_t c : fileName.toUcs4()) {
+        if (stored.size() == maxLength)
+            break;
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+                          || c == '.' || c == '-' || c == ' ' || c == '(' || c == ')';
+        stored += kept ? QChar(char16_t(c)) : QChar(u'_');
     }
-    return stored.left(120);
+    return stored;
 }
 
 } // namespace kelvo

@@ -116,7 +116,8 @@ struct SourceForm {
 };
 
 /// The name under which the Bridge lists an uploaded file: every character but ASCII
-/// letters, digits, "_", ".", "-", space, "(" and ")" becomes "_", cut to 120 characters.
+/// letters, digits, "_", ".", "-", space, "(" and ")" becomes "_", cut to 120 characters
+/// (characters as the Bridge counts them: an emoji is one).
 QString storedDocumentName(const QString &fileName);
 
 /// Reads an array of records; anything that is not an array gives an empty list, and an

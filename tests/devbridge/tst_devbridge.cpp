@@ -4,6 +4,7 @@
 #include "cronschedule.h"
 #include "devbridge.h"
 #include "keyfile.h"
+#include "storednames.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -649,26 +650,16 @@ private slots:
         QCOMPARE(send("DELETE", u"/documents/notes%20v2.md"_s).status, 404);
     }
 
-    void uploadsAreListedUnderTheNamingRule_data()
-    {
-        QTest::addColumn<QString>("uploadName");
-        QTest::addColumn<QString>("listedName");
-        QTest::newRow("space and number sign") << u"a b#c.txt"_s << u"a b_c.txt"_s;
-        QTest::newRow("allowed punctuation") << u"Q4 plan (v2)_final-1.md"_s << u"Q4 plan (v2)_final-1.md"_s;
-        QTest::newRow("accents") << u"résumé.md"_s << u"r_sum_.md"_s;
-        QTest::newRow("emoji is one character") << u"launch 🚀.txt"_s << u"launch _.txt"_s;
-        QTest::newRow("path parts") << u"../../etc/passwd"_s << u".._.._etc_passwd"_s;
-        QTest::newRow("cut to 120") << QString(130, u'x') + u".txt"_s << QString(120, u'x');
-    }
+    void uploadsAreListedUnderTheNamingRule_data() { testsupport::addStoredNameRows(); }
 
     void uploadsAreListedUnderTheNamingRule()
     {
         QFETCH(QString, uploadName);
-        QFETCH(QString, listedName);
+        QFETCH(QString, storedName);
         const HttpReply reply = upload(uploadName, "x");
         QCOMPARE(reply.status, 200);
-        QCOMPARE(reply.json()[u"name"].toString(), listedName);
-        QVERIFY(documentNames().contains(listedName));
+        QCOMPARE(reply.json()[u"name"].toString(), storedName);
+        QVERIFY(documentNames().contains(storedName));
     }
 
     void oversizedUploadIsRefused()

@@ -2,6 +2,7 @@
 #include "jsonread.h"
 #include "records.h"
 #include "statesnapshot.h"
+#include "storednames.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -137,18 +138,11 @@ private slots:
         QCOMPARE(list.at(1).name, QString());
     }
 
-    void storedDocumentName_data()
-    {
-        QTest::addColumn<QString>("fileName");
-        QTest::addColumn<QString>("stored");
-        QTest::newRow("plain") << "Notes (v2).txt" << "Notes (v2).txt";
-        QTest::newRow("special characters") << "a#b&c/é.md" << "a_b_c__.md";
-        QTest::newRow("cut at 120") << QString(130, u'x') << QString(120, u'x');
-    }
+    void storedDocumentName_data() { testsupport::addStoredNameRows(); }
     void storedDocumentName()
     {
-        QFETCH(QString, fileName);
-        QTEST(kelvo::storedDocumentName(fileName), "stored");
+        QFETCH(QString, uploadName);
+        QTEST(kelvo::storedDocumentName(uploadName), "storedName");
     }
 };
 
