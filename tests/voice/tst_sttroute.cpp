@@ -5,6 +5,7 @@
 #include "audiofixtures.h"
 #include "bridgeclient.h"
 #include "capturefixtures.h"
+#include "conversationrules.h"
 #include "devbridge.h"
 #include "speechrecognizer.h"
 
@@ -72,14 +73,34 @@ private slots:
         QCOMPARE(outcome(transcribe(spoken(phrase))), QStringLiteral("text: ") + phrase);
     }
 
-    // Speech outside the grammar must not come back as one of its phrases (an approval
-    // answered by accident would be the worst case).
+    // Speech outside the grammar must not come back as one of its phrases, least of all as
+    // an answer to a pending approval, which would act on the user's behalf.
+    void otherSpeechIsNotForcedIntoTheGrammar_data()
+    {
+        QTest::addColumn<QString>("speech");
+        for (const char *speech : {"tell me a joke about penguins", "order a pizza with extra cheese",
+                                   "the weather in paris is lovely", "remind me to water the plants",
+                                   "where did i park my bicycle", "play some music"})
+            QTest::newRow(speech) << QString::fromLatin1(speech);
+    }
     void otherSpeechIsNotForcedIntoTheGrammar()
     {
-        const Result<QString> heard = transcribe(spoken(QStringLiteral("tell me a joke about penguins")));
+        // Every sentence the development Bridge's grammar can produce.
+        static const QStringList grammar{
+            "how are we doing", "how are we doing financially",
+            "what's on my calendar", "what's on my calendar today", "what's on my calendar today and tomorrow",
+            "what is on my calendar", "what is on my calendar today", "what is on my calendar today and tomorrow",
+            "what's on the calendar", "what is on the calendar", "send the invoice mail to mila",
+            "create weekly report", "create a weekly report", "check payouts", "summarize my mail", "write a reply",
+            "what matters most right now", "plan my day", "run the briefing now", "read the latest aloud",
+            "database health", "hello", "good morning",
+            "yes", "yes please", "no", "okay", "ok", "sure", "go ahead", "approve", "allow", "deny", "cancel",
+            "stop", "refuse"};
+        QFETCH(QString, speech);
+        const Result<QString> heard = transcribe(spoken(speech));
         QVERIFY2(heard.ok(), qPrintable(heard.message()));
-        for (const char *phrase : {"yes", "no", "okay", "approve", "how are we doing", "what's on my calendar today"})
-            QVERIFY2(heard.value() != QLatin1String(phrase), qPrintable(heard.value()));
+        QVERIFY2(!grammar.contains(heard.value()), qPrintable(heard.value()));
+        QVERIFY2(!kelvo::approvalAnswer(heard.value()), qPrintable(heard.value()));
     }
 
     void silenceIsEmptyText()
