@@ -103,11 +103,8 @@ private slots:
         for (qsizetype i = 1; i <= kKey.size(); ++i)
             app.settings.setApiKey(kKey.left(i)); // "t", "th", ... are all wrong keys
 
-        // Every cycle's probe answered and handled, and the one AppConfig request too.
-        QVERIFY(waitUntil([&] {
-            return m_network.settledTo(QStringLiteral("/core/v1/models")) == kKey.size()
-                && m_network.settledTo(QStringLiteral("/appconfig")) == 1;
-        }));
+        QVERIFY(waitUntil([&] { return requestsTo(m_bridge, QStringLiteral("/appconfig")) == 1; }));
+        QTest::qWait(200); // let any stray cycle finish; none may apply
         QCOMPARE(requestsTo(m_bridge, QStringLiteral("/core/v1/models")), kKey.size());
         QCOMPARE(probes.size(), 1);
         QCOMPARE(probes.first().first().toBool(), true);

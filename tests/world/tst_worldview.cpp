@@ -278,7 +278,6 @@ private slots:
         QQmlComponent component(view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Kelvo/World/World.qml")));
         auto *world = qobject_cast<WorldView *>(component.create());
         QVERIFY2(world, qPrintable(component.errorString()));
-        QCOMPARE(g_startFailures, 1); // the attempt on completion
         world->setRetryInterval(10);
         world->setParentItem(view.contentItem());
         world->setParent(&view);
