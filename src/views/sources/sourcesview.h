@@ -76,7 +76,6 @@ public:
     [[nodiscard]] QString installing() const { return m_installing; }
     [[nodiscard]] QString assistantLine() const;
     [[nodiscard]] SourceSheet *sheet() const { return m_sheet; }
-    [[nodiscard]] const QList<CatalogEntry> &catalog() const { return m_catalog; }
 
     /// Replaces the catalog with the Bridge's, or with nothing when it cannot be read.
     QCoro::Task<> loadCatalog();
