@@ -1,6 +1,10 @@
 #include "apitypes.h"
 
 #include <QDateTime>
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -28,6 +32,36 @@ ApiReply ApiReply::error(int status, const QString &detail)
 ApiReply ApiReply::ok()
 {
     return json(QJsonObject{{u"ok"_s, true}});
+}
+
+ApiReply ApiReply::later(int delayMs, std::function<ApiReply()> answer)
+{
+    ApiReply reply;
+    reply.stream = [delayMs, answer = std::move(answer)](QHttpServerResponder &&responder) {
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        const QPointer<QTcpSocket> socket = held->socket();
+        QTimer::singleShot(delayMs, socket, [held, socket, answer] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            writeReply(*held, answer());
+        });
+    };
+    return reply;
+}
+
+void writeReply(QHttpServerResponder &responder, const ApiReply &reply)
+{
+    if (reply.stream) {
+        reply.stream(std::move(responder));
+        return;
+    }
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    if (!reply.contentType.isEmpty())
+        responder.writeHeader("Content-Type", reply.contentType);
+    for (const auto &[name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    responder.writeBody(reply.body);
 }
 
 JsonBody parseJsonObject(const QByteArray &body)

@@ -43,7 +43,13 @@ struct ApiReply {
     static ApiReply json(const QJsonValue &value, int status = 200);
     static ApiReply error(int status, const QString &detail);
     static ApiReply ok(); // {"ok":true}
+    /// The reply that `answer` gives once the delay is over, as from a server that takes a
+    /// moment; nothing is written when the client has gone by then.
+    static ApiReply later(int delayMs, std::function<ApiReply()> answer);
 };
+
+/// Writes a reply: its status, headers and body, or hands the responder to its stream.
+void writeReply(QHttpServerResponder &responder, const ApiReply &reply);
 
 /// The JSON object in a request body, or the 400 reply that explains why there is none.
 struct JsonBody {

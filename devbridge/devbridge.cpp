@@ -65,21 +65,6 @@ bool keysMatch(const QByteArray &given, const QByteArray &expected)
     return difference == 0;
 }
 
-void writeReply(QHttpServerResponder &responder, const ApiReply &reply)
-{
-    if (reply.stream) {
-        reply.stream(std::move(responder));
-        return;
-    }
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-    if (!reply.contentType.isEmpty())
-        responder.writeHeader("Content-Type", reply.contentType);
-    for (const auto &[name, value] : reply.headers)
-        responder.writeHeader(name, value);
-    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-    responder.writeBody(reply.body);
-}
-
 ApiReply faultReply(const Fault &fault)
 {
     ApiReply reply;

@@ -8,11 +8,32 @@ namespace devbridge {
 
 namespace {
 
+// Installing restarts the Core, which takes a moment.
+constexpr int installMs = 1200;
+// The one integration whose server turns the demo's keys down, so that a failed install
+// can be seen.
+constexpr QStringView refusingIntegration = u"slack";
+
+ApiReply markInstalled(Store &store, const QString &name)
+{
+    if (name == refusingIntegration)
+        return ApiReply::error(502, u"%1 rejected the token: invalid_auth (the Core kept running without it)"_s.arg(name));
+    QJsonArray catalog = store.array(Collection::Catalog);
+    const qsizetype index = indexOfMember(catalog, u"name", name);
+    if (index < 0)
+        return ApiReply::error(404, u"unknown integration"_s);
+    QJsonObject entry = catalog.at(index).toObject();
+    entry.insert(u"installed", true);
+    catalog.replace(index, entry);
+    store.replace(Collection::Catalog, catalog);
+    return ApiReply::ok();
+}
+
 // Installing checks that every key the integration needs was given. The dev Bridge has
 // no Core to hand the keys to, so they are checked and then dropped, never stored.
 ApiReply install(Store &store, const ApiRequest &request)
 {
-    QJsonArray catalog = store.array(Collection::Catalog);
+    const QJsonArray catalog = store.array(Collection::Catalog);
     const qsizetype index = indexOfMember(catalog, u"name", request.param(0));
     if (index < 0)
         return ApiReply::error(404, u"unknown integration"_s);
@@ -23,15 +44,13 @@ ApiReply install(Store &store, const ApiRequest &request)
         return ApiReply::error(400, u"keys must be an object"_s);
     const QJsonObject keys = body.object.value(u"keys").toObject();
 
-    QJsonObject entry = catalog.at(index).toObject();
+    const QJsonObject entry = catalog.at(index).toObject();
     for (const QJsonValue &needed : entry.value(u"needs").toArray()) {
         if (stringMember(keys, needed.toString()).isEmpty())
             return ApiReply::error(400, u"missing key %1"_s.arg(needed.toString()));
     }
-    entry.insert(u"installed", true);
-    catalog.replace(index, entry);
-    store.replace(Collection::Catalog, catalog);
-    return ApiReply::ok();
+    const QString name = request.param(0);
+    return ApiReply::later(installMs, [&store, name] { return markInstalled(store, name); });
 }
 
 ApiReply uninstall(Store &store, const QString &name)

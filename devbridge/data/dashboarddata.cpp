@@ -156,6 +156,8 @@ QJsonArray mail(const QDateTime &nowUtc)
                       u"RESOLVED: api.quessa.app responded slowly (12 min)"_s, mailDate(nowUtc, 300)),
              mailItem(u"Sanne de Wit <sanne@dewit-legal.nl>"_s,
                       u"Updated creator terms — please review clause 7"_s, mailDate(nowUtc, 1220)),
+             mailItem(u"<noreply@payouts.quessa.app>"_s,
+                      u"Weekly payout batch ready for review (41 creators)"_s, mailDate(nowUtc, 1490)),
          }},
     };
     return {business, quessa};

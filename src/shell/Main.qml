@@ -4,6 +4,8 @@ import Kelvo.Net
 import Kelvo.Theme
 import Kelvo.Voice
 import Kelvo.Views
+import Kelvo.Views.Inbox
+import Kelvo.Views.Sources
 
 // The main window: the frame fills it.
 Window {
@@ -19,6 +21,8 @@ Window {
     required property KeyFigures figures
     required property StatusPills pills
     required property DialogHost dialogs
+    required property SourcesView sources
+    required property InboxView inbox
 
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
@@ -37,5 +41,38 @@ Window {
         figures: window.figures
         pills: window.pills
         dialogs: window.dialogs
+        views: ({
+            "sources": sourcesView,
+            "inbox": inboxView,
+        })
+        sheets: sheetLayer
+    }
+
+    Component {
+        id: sourcesView
+        SourcesPlane {
+            sources: window.sources
+            frame: window.frame
+        }
+    }
+
+    Component {
+        id: inboxView
+        InboxPlane {
+            inbox: window.inbox
+        }
+    }
+
+    // The window-level sheets that any view may open.
+    Component {
+        id: sheetLayer
+        Item {
+            CustomSourceSheet {
+                objectName: "customSourceSheet"
+                anchors.fill: parent
+                sheet: window.sources.sheet
+                frame: window.frame
+            }
+        }
     }
 }

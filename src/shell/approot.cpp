@@ -8,6 +8,7 @@
 #include "endpointrecorder.h"
 #include "framestate.h"
 #include "handsfreeturn.h"
+#include "inboxview.h"
 #include "keyfigures.h"
 #include "keyvaluestore.h"
 #include "levelmeter.h"
@@ -22,6 +23,7 @@
 #include "settingscontroller.h"
 #include "settingsstore.h"
 #include "snapshotrefresher.h"
+#include "sourcesview.h"
 #include "speechqueue.h"
 #include "statusline.h"
 #include "statuspills.h"
@@ -103,6 +105,15 @@ void AppRoot::startFrame()
     m_dialogs = std::make_unique<DialogHost>();
 }
 
+// Both views keep their state for the whole run; the Sources view also holds the custom-
+// source sheet that other views open through the frame.
+void AppRoot::startSourcesAndInbox()
+{
+    m_sources = std::make_unique<SourcesView>(
+        SourcesView::Services{*m_bridge, *m_settings, *m_refresher, *m_frame, m_dialogs.get()});
+    m_inbox = std::make_unique<InboxView>(*m_refresher, *m_conversation, *m_frame);
+}
+
 void AppRoot::startOperator()
 {
     m_missions = std::make_unique<MissionStore>(*m_bridge);
@@ -163,6 +174,7 @@ void AppRoot::start()
     startVoiceCapture();
     startOperator();
     startFrame();
+    startSourcesAndInbox();
     startWakeWord();
     m_frame->setConnectionDialogOpen(loaded.apiKey.isEmpty());
 
@@ -178,6 +190,8 @@ void AppRoot::start()
         {QStringLiteral("figures"), QVariant::fromValue(m_figures.get())},
         {QStringLiteral("pills"), QVariant::fromValue(m_pills.get())},
         {QStringLiteral("dialogs"), QVariant::fromValue(m_dialogs.get())},
+        {QStringLiteral("sources"), QVariant::fromValue(m_sources.get())},
+        {QStringLiteral("inbox"), QVariant::fromValue(m_inbox.get())},
         {QStringLiteral("title"), m_description.windowTitle},
         {QStringLiteral("width"), m_description.windowSize.width()},
         {QStringLiteral("height"), m_description.windowSize.height()},

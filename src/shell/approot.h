@@ -17,6 +17,7 @@ class DialogHost;
 class EndpointRecorder;
 class FrameState;
 class HandsFreeTurn;
+class InboxView;
 class KeyFigures;
 class KeyValueStore;
 class KeychainSecretStore;
@@ -29,6 +30,7 @@ class RunStream;
 class SettingsController;
 class SettingsStore;
 class SnapshotRefresher;
+class SourcesView;
 class SpeechQueue;
 class StatusLine;
 class StatusPills;
@@ -52,6 +54,7 @@ private:
     void startOperator();
     void startFrame();
     void startWakeWord();
+    void startSourcesAndInbox();
 
     AppDescription m_description;
     QNetworkAccessManager m_network;
@@ -80,6 +83,8 @@ private:
     std::unique_ptr<KeyFigures> m_figures;
     std::unique_ptr<StatusPills> m_pills;
     std::unique_ptr<DialogHost> m_dialogs;
+    std::unique_ptr<SourcesView> m_sources;
+    std::unique_ptr<InboxView> m_inbox;
     // Last: its streams call into the hands-free turn, the speech queue and the meter.
     std::unique_ptr<WakeWordController> m_wake;
     QQmlApplicationEngine m_engine;

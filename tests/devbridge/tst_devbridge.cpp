@@ -785,16 +785,46 @@ private slots:
         QCOMPARE(reply.detail(), detail);
     }
 
+    void sourceCanBeTestedAndRemoved_data()
+    {
+        QTest::addColumn<QJsonObject>("form");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("database: its read-only role")
+            << QJsonObject{{u"type"_s, u"db"_s}, {u"id"_s, u"Shop-DB"_s}, {u"name"_s, u"Shop"_s},
+                           {u"admin_url"_s, u"postgresql://a:b@db:5432/shop"_s}}
+            << u"read-only role kelvo_ro_shop_db"_s;
+        QTest::newRow("website: its answer")
+            << QJsonObject{{u"type"_s, u"api"_s}, {u"id"_s, u"blog"_s}, {u"name"_s, u"Blog"_s},
+                           {u"base_url"_s, u"https://blog.example"_s}, {u"header_value"_s, u"k"_s}}
+            << u"https://blog.example answered 200"_s;
+        QTest::newRow("google account")
+            << QJsonObject{{u"type"_s, u"google"_s}, {u"id"_s, u"mail"_s}, {u"name"_s, u"Mail"_s},
+                           {u"account"_s, u"tessel"_s}}
+            << u"of tessel readable"_s;
+    }
+
     void sourceCanBeTestedAndRemoved()
     {
-        const QByteArray form = R"({"type":"api","id":"blog","name":"Blog","business":"","admin_url":"",
-            "base_url":"https://blog.example","header_name":"","header_value":"","account":""})";
-        QCOMPARE(send("POST", u"/sources"_s, form).status, 200);
-        const HttpReply tested = send("POST", u"/sources/blog/test"_s);
+        QFETCH(QJsonObject, form);
+        QFETCH(QString, detail);
+        const QString id = form[u"id"].toString();
+        QCOMPARE(send("POST", u"/sources"_s, QJsonDocument(form).toJson()).status, 200);
+        const HttpReply tested = send("POST", u"/sources/%1/test"_s.arg(id));
         QCOMPARE(tested.status, 200);
-        QCOMPARE(tested.detail(), u"OK — 42 rows readable"_s);
-        QCOMPARE(send("DELETE", u"/sources/blog"_s).status, 200);
-        QCOMPARE(send("POST", u"/sources/blog/test"_s).status, 404);
+        QVERIFY2(tested.detail().startsWith(u"OK — "_s) && tested.detail().contains(detail),
+                 qPrintable(tested.detail()));
+        QCOMPARE(send("DELETE", u"/sources/%1"_s.arg(id)).status, 200);
+        QCOMPARE(send("POST", u"/sources/%1/test"_s.arg(id)).status, 404);
+    }
+
+    void unreachableWebsiteIsNotAdded()
+    {
+        const QJsonObject form{{u"type"_s, u"api"_s}, {u"id"_s, u"shop"_s}, {u"name"_s, u"Shop"_s},
+                               {u"base_url"_s, u"https://shop.invalid/v1"_s}};
+        const HttpReply added = send("POST", u"/sources"_s, QJsonDocument(form).toJson());
+        QCOMPARE(added.status, 502);
+        QCOMPARE(added.detail(), u"Could not reach shop.invalid: connection timed out after 10 s"_s);
+        QCOMPARE(send("POST", u"/sources/shop/test"_s).status, 404);
     }
 
     void automationActionsChangeTheList()
@@ -836,6 +866,11 @@ private slots:
             oauth += value[u"auth"].toString() == u"oauth";
         QCOMPARE(oauth, 1);
         QCOMPARE(send("POST", u"/mcp/notion/login"_s).status, 200);
+
+        const HttpReply refused = send("POST", u"/mcp/slack/install"_s, R"({"keys":{"SLACK_BOT_TOKEN":"xoxb-1"}})");
+        QCOMPARE(refused.status, 502);
+        QVERIFY(refused.detail().startsWith(u"slack rejected the token"_s));
+        QCOMPARE(entry(u"slack"_s)[u"installed"], QJsonValue(false));
     }
 
     void goalsStartPauseAndClear()

@@ -181,6 +181,13 @@ void FrameState::figureClicked(const QString &cell)
     }
 }
 
+void FrameState::openInbox(const QString &channel)
+{
+    setFocused(QString());
+    setOpenView(QStringLiteral("inbox"));
+    emit inboxChannelRequested(channel);
+}
+
 int FrameState::nextWindowOrder()
 {
     ++m_windowOrder;

@@ -108,6 +108,9 @@ public:
     Q_INVOKABLE void pick(const QString &id) { focusSpecialist(id); }
     /// A click on a cell of the key-figure strip: "revenue", "month", "mail", "awaiting".
     Q_INVOKABLE void figureClicked(const QString &cell);
+    /// Opens the Inbox (or keeps it open) on one channel: "telegram", "whatsapp" or a mail
+    /// account. The Inbox picks its own channel on every other opening.
+    Q_INVOKABLE void openInbox(const QString &channel);
     Q_INVOKABLE void toggleViewMode() { setDetailed(!m_detailed); }
     /// The next stacking order for a floating window that is created or pressed.
     Q_INVOKABLE int nextWindowOrder();
@@ -121,6 +124,8 @@ signals:
     void noticeChanged();
     void coverChanged();
     void worldActiveIdsChanged();
+    /// After the Inbox has been opened on a channel by openInbox().
+    void inboxChannelRequested(const QString &channel);
 
 private:
     void setOpenView(const QString &id);
