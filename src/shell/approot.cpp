@@ -28,6 +28,7 @@
 #include "audio/wakemicrophone.h"
 #include "wakewordcontroller.h"
 #include "windowkeys.h"
+#include "workcontroller.h"
 #include "worldview.h"
 
 #include <QQuickWindow>
@@ -140,6 +141,21 @@ void AppRoot::startWakeWord()
     m_wake->setConnected(m_connection->connected());
 }
 
+// The Work pane: it loads the runs and goals at each opening and follows the snapshot,
+// the live approval and the assistant's name.
+void AppRoot::startWork()
+{
+    m_work = std::make_unique<WorkController>(WorkController::Services{
+        *m_bridge, *m_refresher, *m_frame, *m_dialogs, [this] { return !m_settings->record().apiKey.isEmpty(); },
+        [this](const QString &prefill, int focusDelayMs) { m_conversation->openChat(prefill, focusDelayMs); }});
+    m_work->setAssistantName(m_settings->assistantName());
+    m_work->setApprovalPending(m_conversation->approvalPending());
+    QObject::connect(m_settings.get(), &SettingsController::recordChanged, m_work.get(),
+                     [this] { m_work->setAssistantName(m_settings->assistantName()); });
+    QObject::connect(m_conversation.get(), &ConversationController::approvalChanged, m_work.get(),
+                     [this] { m_work->setApprovalPending(m_conversation->approvalPending()); });
+}
+
 void AppRoot::start()
 {
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -164,6 +180,7 @@ void AppRoot::start()
     startOperator();
     startFrame();
     startWakeWord();
+    startWork();
     m_frame->setConnectionDialogOpen(loaded.apiKey.isEmpty());
 
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -178,6 +195,7 @@ void AppRoot::start()
         {QStringLiteral("figures"), QVariant::fromValue(m_figures.get())},
         {QStringLiteral("pills"), QVariant::fromValue(m_pills.get())},
         {QStringLiteral("dialogs"), QVariant::fromValue(m_dialogs.get())},
+        {QStringLiteral("work"), QVariant::fromValue(m_work.get())},
         {QStringLiteral("title"), m_description.windowTitle},
         {QStringLiteral("width"), m_description.windowSize.width()},
         {QStringLiteral("height"), m_description.windowSize.height()},

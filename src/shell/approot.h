@@ -34,6 +34,7 @@ class StatusLine;
 class StatusPills;
 class WakeWordController;
 class WindowKeys;
+class WorkController;
 
 /// The application root: owns the state every screen shares, wires who reacts to whom,
 /// and shows the main window.
@@ -52,6 +53,7 @@ private:
     void startOperator();
     void startFrame();
     void startWakeWord();
+    void startWork();
 
     AppDescription m_description;
     QNetworkAccessManager m_network;
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<KeyFigures> m_figures;
     std::unique_ptr<StatusPills> m_pills;
     std::unique_ptr<DialogHost> m_dialogs;
+    std::unique_ptr<WorkController> m_work;
     // Last: its streams call into the hands-free turn, the speech queue and the meter.
     std::unique_ptr<WakeWordController> m_wake;
     QQmlApplicationEngine m_engine;
