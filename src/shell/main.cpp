@@ -14,6 +14,7 @@ Q_IMPORT_QML_PLUGIN(Kelvo_VoicePlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_WorldPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_ViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_OperatorPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_Views_WorkPlugin)
 
 namespace {
 

@@ -1,6 +1,7 @@
 import QtQuick
 import Kelvo.Theme
 import Kelvo.Views
+import Kelvo.Views.Work
 
 // The Work pane over the world: the head, the gauges, the goals and automations on the
 // right, the river of today's runs in the middle and the footer with the notice line.
@@ -150,7 +151,7 @@ Item {
                                 elide: Text.ElideRight
                                 color: Theme.text
                                 font.family: Theme.bodyFont
-                                font.pixelSize: 12.5
+                                font.pixelSize: 13
                             }
                             Text {
                                 text: modelData.state
@@ -181,7 +182,7 @@ Item {
                         wrapMode: Text.WordWrap
                         color: Theme.muted
                         font.family: Theme.bodyFont
-                        font.pixelSize: 12.5
+                        font.pixelSize: 13
                     }
                     TinyButton {
                         objectName: "setGoalButton"
@@ -229,8 +230,8 @@ Item {
                             text: pane.work.timeZoneLabel
                             color: Theme.dim
                             font.family: Theme.monoFont
-                            font.pixelSize: 8.5
-                            font.letterSpacing: 8.5 * 0.1
+                            font.pixelSize: 9
+                            font.letterSpacing: 9 * 0.1
                         }
                     }
                     Repeater {
@@ -264,7 +265,7 @@ Item {
                                     text: modelData.name
                                     color: Theme.text
                                     font.family: Theme.bodyFont
-                                    font.pixelSize: 12.5
+                                    font.pixelSize: 13
                                     font.weight: Font.DemiBold
                                 }
                                 Text {
@@ -384,12 +385,13 @@ Item {
             text: pane.work.riverEmptyText
             color: Theme.muted
             font.family: Theme.bodyFont
-            font.pixelSize: 12.5
+            font.pixelSize: 13
         }
 
         Repeater {
             model: pane.work.river
             delegate: RiverRow {
+                required property var modelData
                 required property int index
                 objectName: "riverRow:" + index
                 entry: modelData
