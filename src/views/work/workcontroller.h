@@ -74,7 +74,6 @@ public:
 
     [[nodiscard]] const QList<RunRecord> &runs() const { return m_inputs.runs; }
     [[nodiscard]] const QList<Goal> &goalList() const { return m_inputs.goals; }
-    [[nodiscard]] work::WorkInputs inputs() const { return m_inputs; }
 
     [[nodiscard]] QString headline() const;
     [[nodiscard]] QVariantList gauges() const;

@@ -97,7 +97,6 @@ private slots:
     {
         // The runs answer late; the goals must not wait for them.
         m_bridge->setFault("GET", "/runs", Fault{0, 600, {}});
-        QSignalSpy changed(&m_app->work, &WorkController::changed);
         m_app->frame.toggleView(QStringLiteral("work"));
         QVERIFY(waitUntil([&] { return !m_app->work.goalList().isEmpty(); }));
         QVERIFY(m_app->work.runs().isEmpty());
