@@ -234,6 +234,7 @@ constexpr RunTemplate dailyRuns[] = {
     {"Inbox triage", 10, 0, 46, "Gmail API: invalid_grant (token expired or revoked)", 30},
     {"Plumora revenue sync", 14, 30, 11, "Stripe API returned 429 Too Many Requests", 20},
     {"Inbox triage", 16, 0, 39, "Gmail API: invalid_grant (token expired or revoked)", 30},
+    {"Quessa chargeback monitor", 12, 45, 9, "CCBill DataLink answered 504 Gateway Timeout", 25},
 };
 
 } // namespace
@@ -286,9 +287,11 @@ QJsonArray runHistory(const QDateTime &now, int days)
                                job.typicalSeconds + int(10 * dayNoise(today, slot)),
                                failed ? QString::fromUtf8(job.failure) : QString()));
     }
-    // A conversation run that is still going.
-    runs.prepend(runRecord(u"Chat: draft reply to Mara Velden"_s, u"running"_s,
-                           nowUtc.addSecs(-std::min<qint64>(40, secondsToday)), 0));
+    // A conversation run that is still going; it has no duration yet.
+    QJsonObject chat = runRecord(u"Chat: draft reply to Mara Velden"_s, u"running"_s,
+                                 nowUtc.addSecs(-std::min<qint64>(40, secondsToday)), 0);
+    chat.remove(u"dur"_s);
+    runs.prepend(chat);
 
     for (int daysAgo = 1; daysAgo < days; ++daysAgo) {
         const QDate date = today.addDays(-daysAgo);

@@ -72,6 +72,7 @@ QJsonArray automations()
         automation(u"inbox-triage"_s, u"Inbox triage"_s, u"0 10,16 * * 1-5"_s, true, u"error"_s),
         automation(u"quessa-health-check"_s, u"Quessa health check"_s, u"15 6 * * *"_s, false, u"ok"_s),
         automation(u"weekly-investor-update"_s, u"Weekly investor update"_s, u"0 17 * * 5"_s, true, u"ok"_s),
+        automation(u"quessa-chargeback-monitor"_s, u"Quessa chargeback monitor"_s, u"45 */3 * * *"_s, true, u"ok"_s),
     };
 }
 

@@ -6,6 +6,7 @@ import Kelvo.Voice
 import Kelvo.Views
 import Kelvo.Views.Inbox
 import Kelvo.Views.Sources
+import Kelvo.Views.Work
 
 // The main window: the frame fills it.
 Window {
@@ -23,6 +24,7 @@ Window {
     required property DialogHost dialogs
     required property SourcesView sources
     required property InboxView inbox
+    required property WorkController work
 
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
@@ -44,6 +46,7 @@ Window {
         views: ({
             "sources": sourcesView,
             "inbox": inboxView,
+            "work": workPane,
         })
         sheets: sheetLayer
     }
@@ -60,6 +63,14 @@ Window {
         id: inboxView
         InboxPlane {
             inbox: window.inbox
+        }
+    }
+
+    Component {
+        id: workPane
+        WorkPane {
+            work: window.work
+            frame: window.frame
         }
     }
 

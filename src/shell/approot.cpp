@@ -30,6 +30,7 @@
 #include "audio/wakemicrophone.h"
 #include "wakewordcontroller.h"
 #include "windowkeys.h"
+#include "workcontroller.h"
 #include "worldview.h"
 
 #include <QQuickWindow>
@@ -151,6 +152,21 @@ void AppRoot::startWakeWord()
     m_wake->setConnected(m_connection->connected());
 }
 
+// The Work pane: it loads the runs and goals at each opening and follows the snapshot,
+// the live approval and the assistant's name.
+void AppRoot::startWork()
+{
+    m_work = std::make_unique<WorkController>(WorkController::Services{
+        *m_bridge, *m_refresher, *m_frame, *m_dialogs, [this] { return !m_settings->record().apiKey.isEmpty(); },
+        [this](const QString &prefill, int focusDelayMs) { m_conversation->openChat(prefill, focusDelayMs); }});
+    m_work->setAssistantName(m_settings->assistantName());
+    m_work->setApprovalPending(m_conversation->approvalPending());
+    QObject::connect(m_settings.get(), &SettingsController::recordChanged, m_work.get(),
+                     [this] { m_work->setAssistantName(m_settings->assistantName()); });
+    QObject::connect(m_conversation.get(), &ConversationController::approvalChanged, m_work.get(),
+                     [this] { m_work->setApprovalPending(m_conversation->approvalPending()); });
+}
+
 void AppRoot::start()
 {
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -176,6 +192,7 @@ void AppRoot::start()
     startFrame();
     startSourcesAndInbox();
     startWakeWord();
+    startWork();
     m_frame->setConnectionDialogOpen(loaded.apiKey.isEmpty());
 
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -192,6 +209,7 @@ void AppRoot::start()
         {QStringLiteral("dialogs"), QVariant::fromValue(m_dialogs.get())},
         {QStringLiteral("sources"), QVariant::fromValue(m_sources.get())},
         {QStringLiteral("inbox"), QVariant::fromValue(m_inbox.get())},
+        {QStringLiteral("work"), QVariant::fromValue(m_work.get())},
         {QStringLiteral("title"), m_description.windowTitle},
         {QStringLiteral("width"), m_description.windowSize.width()},
         {QStringLiteral("height"), m_description.windowSize.height()},

@@ -36,6 +36,7 @@ class StatusLine;
 class StatusPills;
 class WakeWordController;
 class WindowKeys;
+class WorkController;
 
 /// The application root: owns the state every screen shares, wires who reacts to whom,
 /// and shows the main window.
@@ -55,6 +56,7 @@ private:
     void startFrame();
     void startWakeWord();
     void startSourcesAndInbox();
+    void startWork();
 
     AppDescription m_description;
     QNetworkAccessManager m_network;
@@ -85,6 +87,7 @@ private:
     std::unique_ptr<DialogHost> m_dialogs;
     std::unique_ptr<SourcesView> m_sources;
     std::unique_ptr<InboxView> m_inbox;
+    std::unique_ptr<WorkController> m_work;
     // Last: its streams call into the hands-free turn, the speech queue and the meter.
     std::unique_ptr<WakeWordController> m_wake;
     QQmlApplicationEngine m_engine;

@@ -14,6 +14,9 @@ Q_IMPORT_QML_PLUGIN(Kelvo_VoicePlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_WorldPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_ViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_OperatorPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_Views_SourcesPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_Views_InboxPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_Views_WorkPlugin)
 
 namespace {
 

@@ -224,7 +224,8 @@ private slots:
                                                    u"next_run"_s, u"last_run"_s, u"last_status"_s};
         QTest::newRow("catalog") << u"/mcp"_s << u"0"_s
                                  << QStringList{u"name"_s, u"description"_s, u"installed"_s, u"needs"_s};
-        QTest::newRow("runs") << u"/runs?days=7"_s << u"0"_s
+        // The newest run is still going and has no duration yet; the next one has finished.
+        QTest::newRow("runs") << u"/runs?days=7"_s << u"1"_s
                               << QStringList{u"name"_s, u"status"_s, u"start"_s, u"dur"_s};
         QTest::newRow("goals") << u"/goals"_s << u"0"_s
                                << QStringList{u"goal"_s, u"status"_s, u"turns_used"_s, u"max_turns"_s};

@@ -49,7 +49,11 @@ QCoro::Task<std::optional<QString>> DialogHost::prompt(QString title, PromptOpti
 
 QCoro::Task<DialogHost::Answer> DialogHost::ask(std::shared_ptr<Pending> pending)
 {
-    co_return co_await AnswerAwaiter{std::move(pending)};
+    // A named awaiter: GCC 12 destroys a temporary awaiter inside "co_return co_await"
+    // twice, which released the shared request once too often.
+    AnswerAwaiter awaiter{std::move(pending)};
+    Answer answer = co_await awaiter;
+    co_return answer;
 }
 
 void DialogHost::answer(std::shared_ptr<Pending> pending, Answer answer)
