@@ -4,6 +4,7 @@ import Kelvo.Net
 import Kelvo.Theme
 import Kelvo.Voice
 import Kelvo.Views
+import Kelvo.Views.Knowledge
 
 // The main window: the frame fills it.
 Window {
@@ -19,6 +20,7 @@ Window {
     required property KeyFigures figures
     required property StatusPills pills
     required property DialogHost dialogs
+    required property KnowledgeController knowledge
 
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
@@ -37,5 +39,14 @@ Window {
         figures: window.figures
         pills: window.pills
         dialogs: window.dialogs
+        views: ({ "knowledge": knowledgeView })
+    }
+
+    Component {
+        id: knowledgeView
+        KnowledgePlane {
+            knowledge: window.knowledge
+            frame: window.frame
+        }
     }
 }

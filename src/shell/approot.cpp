@@ -10,6 +10,7 @@
 #include "handsfreeturn.h"
 #include "keyfigures.h"
 #include "keyvaluestore.h"
+#include "knowledgecontroller.h"
 #include "levelmeter.h"
 #include "audio/microphonecapture.h"
 #include "missionengine.h"
@@ -140,6 +141,12 @@ void AppRoot::startWakeWord()
     m_wake->setConnected(m_connection->connected());
 }
 
+void AppRoot::startKnowledge()
+{
+    m_knowledge = std::make_unique<KnowledgeController>(
+        KnowledgeController::Services{*m_bridge, *m_settings, *m_frame, *m_conversation, *m_dialogs});
+}
+
 void AppRoot::start()
 {
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -164,6 +171,7 @@ void AppRoot::start()
     startOperator();
     startFrame();
     startWakeWord();
+    startKnowledge();
     m_frame->setConnectionDialogOpen(loaded.apiKey.isEmpty());
 
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -178,6 +186,7 @@ void AppRoot::start()
         {QStringLiteral("figures"), QVariant::fromValue(m_figures.get())},
         {QStringLiteral("pills"), QVariant::fromValue(m_pills.get())},
         {QStringLiteral("dialogs"), QVariant::fromValue(m_dialogs.get())},
+        {QStringLiteral("knowledge"), QVariant::fromValue(m_knowledge.get())},
         {QStringLiteral("title"), m_description.windowTitle},
         {QStringLiteral("width"), m_description.windowSize.width()},
         {QStringLiteral("height"), m_description.windowSize.height()},

@@ -13,6 +13,7 @@ Q_IMPORT_QML_PLUGIN(Kelvo_NetPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_VoicePlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_WorldPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_ViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_Views_KnowledgePlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_OperatorPlugin)
 
 namespace {
