@@ -142,8 +142,8 @@ void KnowledgeController::uploadFiles(const QList<QUrl> &urls)
 QCoro::Task<> KnowledgeController::runUploads()
 {
     const QPointer<KnowledgeController> self(this);
-    // A named function, not a lambda temporary inside the awaited call: GCC 12 destroyed
-    // that temporary twice and corrupted the heap.
+    // A named function, not a temporary argument inside the awaited call: GCC 12 destroys
+    // such a temporary twice and corrupts the heap.
     const std::function<void(qint64, qint64)> progress = [self](qint64 sent, qint64 total) {
         if (self)
             self->m_model.setUploadSent(sent, total);
@@ -191,8 +191,10 @@ QCoro::Task<> KnowledgeController::deleteDocument()
     if (name.isEmpty())
         co_return;
     const QPointer<KnowledgeController> self(this);
-    const bool confirmed = co_await confirmDialog(&m_services.dialogs, QStringLiteral("Delete '%1'?").arg(name),
-                                                  ConfirmOptions{QString(), QStringLiteral("Delete"), true});
+    // Named, not temporaries in the awaited call (see runUploads).
+    const QString title = QStringLiteral("Delete '%1'?").arg(name);
+    const ConfirmOptions options{QString(), QStringLiteral("Delete"), true};
+    const bool confirmed = co_await confirmDialog(&m_services.dialogs, title, options);
     if (!self || !confirmed)
         co_return;
     const auto deleted = co_await m_services.bridge.deleteDocument(name);
