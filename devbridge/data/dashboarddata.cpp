@@ -329,7 +329,7 @@ QJsonObject memoryItems(const QDateTime &now)
     auto briefingKey = [&](int daysAgo) {
         return u"briefing-"_s + today.addDays(-daysAgo).toString(Qt::ISODate);
     };
-    return {{u"items"_s, QJsonArray{
+    QJsonArray items{
         item(briefingKey(0), u"Plumora steady, Stars up on the week. Refund to Lena Voss waiting for approval; "
                              "3 payouts rejected (IBAN). Lunch with Mara: bring the Q4 numbers."_s),
         item(briefingKey(1), u"A quiet day on Plumora. Quessa: 41 new users, CCBill statement "
@@ -345,7 +345,31 @@ QJsonObject memoryItems(const QDateTime &now)
                                   "Chargebacks above 0.9% trigger a review."_s),
         item(u"finance.vat"_s, u"Plumora Labs files VAT quarterly; the next return is due on the last day of "
                                "the month after the quarter."_s),
-    }}};
+        item(u"Briefing format"_s, u"Order of the morning briefing: money first, then approvals, then the calendar "
+                                   "and the inbox. Never more than five bullets."_s),
+        item(u"daily briefing.sources"_s, u"The morning briefing reads Plumora, Quessa, the Gmail inbox and the calendar; "
+                                          "Telegram only when something is flagged."_s),
+    };
+    // One note per managed creator, as the assistant files them after every agency call:
+    // enough of them that the Unfiled list is longer than the view lists.
+    const char *const firstNames[] = {"Lena", "Noor", "Sanne", "Mila", "Jade", "Eva", "Tess", "Yara"};
+    const char *const agencies[] = {"Velvetline", "Northlight", "Studio Mireille", "Tessel", "Brightwater",
+                                    "Kestrel", "Moonrise", "Atelier Roux"};
+    const char *const tiers[] = {"Starter", "Pro", "Agency"};
+    int n = 0;
+    for (const char *agency : agencies) {
+        for (const char *firstName : firstNames) {
+            ++n;
+            const QString name = QString::fromUtf8(firstName) + u' ' + QChar(u'A' + (n * 7) % 26) + u'.';
+            items.append(item(u"creator."_s + QString::fromUtf8(firstName).toLower() + u'-' + QString::number(n),
+                              u"%1 (%2): %3 tier, %4 fans, payouts every 14 days. Prefers contact through the agency; "
+                              "last check-in %5 days ago."_s
+                                  .arg(name, QString::fromUtf8(agency), QString::fromUtf8(tiers[n % 3]))
+                                  .arg(120 + (n * 137) % 2400)
+                                  .arg(1 + (n * 5) % 30)));
+        }
+    }
+    return {{u"items"_s, items}};
 }
 
 } // namespace devbridge

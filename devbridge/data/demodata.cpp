@@ -255,6 +255,29 @@ QJsonObject binaryDocument(const QString &name, int size)
     return {{u"name"_s, name}, {u"kind"_s, name.section(u'.', -1).toUpper()}, {u"size"_s, size}};
 }
 
+// A handbook long enough that its preview is cut.
+QString onboardingHandbook()
+{
+    QString text = u"CREATOR ONBOARDING HANDBOOK\n===========================\n\n"_s;
+    const char *const steps[] = {
+        "Verify the creator's identity and age with the ID check; keep only the result, never the scan.",
+        "Agree on the tier (Starter, Pro or Agency) and note it in the creator's memory.",
+        "Collect the IBAN and check that the account holder's name matches the contract.",
+        "Set the payout schedule to every 14 days; new creators are held for 30 days.",
+        "Introduce the agency contact and the support lead by mail, in one thread.",
+        "Book a check-in call after two weeks and again after the first payout.",
+    };
+    int section = 0;
+    while (text.size() < 6000) {
+        ++section;
+        text += u"%1. Week %1\n"_s.arg(section);
+        for (const char *step : steps)
+            text += u"   - "_s + QString::fromUtf8(step) + u'\n';
+        text += u'\n';
+    }
+    return text;
+}
+
 QJsonArray documents()
 {
     return {
@@ -275,6 +298,10 @@ QJsonArray documents()
                      "Northlight Talent,Amsterdam,9,2025-06-18\n"
                      "Studio Mireille,Antwerp,6,2025-09-01\n"
                      "Tessel Management,Utrecht,11,2025-01-20\n"_s),
+        textDocument(u"Creator onboarding handbook.txt"_s, onboardingHandbook()),
+        textDocument(u"payout-rules.json"_s,
+                     u"{\n  \"schedule_days\": 14,\n  \"minimum_eur\": 50,\n  \"hold_new_creators_days\": 30,\n"
+                     "  \"reject_when\": [\"iban_invalid\", \"name_mismatch\", \"chargeback_open\"]\n}\n"_s),
         binaryDocument(u"Investor deck Q3.pdf"_s, 2'483'112),
         binaryDocument(u"Quessa brand book.png"_s, 843'221),
     };

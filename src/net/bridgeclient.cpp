@@ -100,10 +100,12 @@ QCoro::Task<HttpReply> BridgeClient::call(Method method, QString path, std::opti
     return exchange(m_network, std::move(outgoing));
 }
 
-QCoro::Task<HttpReply> BridgeClient::upload(QString path, QHttpMultiPart *multipart)
+QCoro::Task<HttpReply> BridgeClient::upload(QString path, QHttpMultiPart *multipart,
+                                            const std::function<void(qint64, qint64)> &onProgress)
 {
     HttpRequest outgoing = request(Method::Post, path);
     outgoing.multipart = multipart;
+    outgoing.uploadProgress = onProgress;
     return exchange(m_network, std::move(outgoing));
 }
 
@@ -268,6 +270,11 @@ QCoro::Task<Result<QList<DocumentRecord>>> BridgeClient::listDocuments()
 
 QCoro::Task<Result<>> BridgeClient::uploadDocument(QString filePath)
 {
+    return uploadDocument(std::move(filePath), {});
+}
+
+QCoro::Task<Result<>> BridgeClient::uploadDocument(QString filePath, std::function<void(qint64, qint64)> onProgress)
+{
     auto *file = new QFile(filePath);
     if (!file->open(QIODevice::ReadOnly)) {
         const QString message = QStringLiteral("cannot read %1: %2").arg(QFileInfo(filePath).fileName(), file->errorString());
@@ -280,7 +287,8 @@ QCoro::Task<Result<>> BridgeClient::uploadDocument(QString filePath)
     part.setBodyDevice(file);
     file->setParent(multipart);
     multipart->append(part);
-    co_return done(co_await upload(QStringLiteral("/documents"), multipart), QStringLiteral("upload failed (%1)"));
+    const HttpReply reply = co_await upload(QStringLiteral("/documents"), multipart, onProgress);
+    co_return done(reply, QStringLiteral("upload failed (%1)"));
 }
 
 QCoro::Task<Result<QString>> BridgeClient::fetchDocumentText(QString name)

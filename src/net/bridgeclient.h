@@ -69,6 +69,8 @@ public:
     QCoro::Task<Result<QList<MemoryItem>>> listMemories();
     QCoro::Task<Result<QList<DocumentRecord>>> listDocuments();
     QCoro::Task<Result<>> uploadDocument(QString filePath);
+    /// The same upload, telling onProgress how many bytes of the request body went out.
+    QCoro::Task<Result<>> uploadDocument(QString filePath, std::function<void(qint64 sent, qint64 total)> onProgress);
     QCoro::Task<Result<QString>> fetchDocumentText(QString name);
     QCoro::Task<Result<>> deleteDocument(QString name);
 
@@ -89,7 +91,8 @@ private:
     /// Method, URL and key from the Settings current now.
     [[nodiscard]] HttpRequest request(Method method, const QString &path) const;
     QCoro::Task<HttpReply> call(Method method, QString path, std::optional<QJsonObject> body = std::nullopt);
-    QCoro::Task<HttpReply> upload(QString path, QHttpMultiPart *multipart);
+    QCoro::Task<HttpReply> upload(QString path, QHttpMultiPart *multipart,
+                                  const std::function<void(qint64, qint64)> &onProgress = {});
 
     QNetworkAccessManager &m_network;
     SettingsSource m_settings;

@@ -48,6 +48,9 @@ QCoro::Task<HttpReply> exchange(QNetworkAccessManager &network, HttpRequest requ
         }
     });
 
+    if (request.uploadProgress)
+        QObject::connect(raw, &QNetworkReply::uploadProgress, raw, request.uploadProgress);
+
     if (request.cancel)
         QObject::connect(request.cancel.get(), &CancelHandle::cancelRequested, raw, &QNetworkReply::abort);
 

@@ -8,6 +8,7 @@
 #include "cancelhandle.h"
 #include "result.h"
 
+#include <functional>
 #include <optional>
 
 class QHttpMultiPart;
@@ -37,6 +38,7 @@ struct HttpRequest {
     std::optional<QByteArray> json;    ///< sent with Content-Type application/json
     QHttpMultiPart *multipart = nullptr; ///< taken over by the exchange
     CancelHandlePtr cancel;             ///< optional; cancelling it aborts the request
+    std::function<void(qint64 sent, qint64 total)> uploadProgress; ///< optional; bytes of the body sent so far
 };
 
 /// Replies larger than this are abandoned with a clear message instead of filling memory.

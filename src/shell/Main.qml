@@ -7,6 +7,7 @@ import Kelvo.Views
 import Kelvo.Views.Inbox
 import Kelvo.Views.Sources
 import Kelvo.Views.Work
+import Kelvo.Views.Knowledge
 
 // The main window: the frame fills it.
 Window {
@@ -25,6 +26,7 @@ Window {
     required property SourcesView sources
     required property InboxView inbox
     required property WorkController work
+    required property KnowledgeController knowledge
 
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
@@ -47,6 +49,7 @@ Window {
             "sources": sourcesView,
             "inbox": inboxView,
             "work": workPane,
+            "knowledge": knowledgeView,
         })
         sheets: sheetLayer
     }
@@ -70,6 +73,14 @@ Window {
         id: workPane
         WorkPane {
             work: window.work
+            frame: window.frame
+        }
+    }
+
+    Component {
+        id: knowledgeView
+        KnowledgePlane {
+            knowledge: window.knowledge
             frame: window.frame
         }
     }

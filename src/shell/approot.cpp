@@ -11,6 +11,7 @@
 #include "inboxview.h"
 #include "keyfigures.h"
 #include "keyvaluestore.h"
+#include "knowledgecontroller.h"
 #include "levelmeter.h"
 #include "audio/microphonecapture.h"
 #include "missionengine.h"
@@ -167,6 +168,12 @@ void AppRoot::startWork()
                      [this] { m_work->setApprovalPending(m_conversation->approvalPending()); });
 }
 
+void AppRoot::startKnowledge()
+{
+    m_knowledge = std::make_unique<KnowledgeController>(
+        KnowledgeController::Services{*m_bridge, *m_settings, *m_frame, *m_conversation, *m_dialogs});
+}
+
 void AppRoot::start()
 {
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -193,6 +200,7 @@ void AppRoot::start()
     startSourcesAndInbox();
     startWakeWord();
     startWork();
+    startKnowledge();
     m_frame->setConnectionDialogOpen(loaded.apiKey.isEmpty());
 
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -210,6 +218,7 @@ void AppRoot::start()
         {QStringLiteral("sources"), QVariant::fromValue(m_sources.get())},
         {QStringLiteral("inbox"), QVariant::fromValue(m_inbox.get())},
         {QStringLiteral("work"), QVariant::fromValue(m_work.get())},
+        {QStringLiteral("knowledge"), QVariant::fromValue(m_knowledge.get())},
         {QStringLiteral("title"), m_description.windowTitle},
         {QStringLiteral("width"), m_description.windowSize.width()},
         {QStringLiteral("height"), m_description.windowSize.height()},

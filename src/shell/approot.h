@@ -19,6 +19,7 @@ class FrameState;
 class HandsFreeTurn;
 class InboxView;
 class KeyFigures;
+class KnowledgeController;
 class KeyValueStore;
 class KeychainSecretStore;
 class LevelMeter;
@@ -57,6 +58,7 @@ private:
     void startWakeWord();
     void startSourcesAndInbox();
     void startWork();
+    void startKnowledge();
 
     AppDescription m_description;
     QNetworkAccessManager m_network;
@@ -88,6 +90,7 @@ private:
     std::unique_ptr<SourcesView> m_sources;
     std::unique_ptr<InboxView> m_inbox;
     std::unique_ptr<WorkController> m_work;
+    std::unique_ptr<KnowledgeController> m_knowledge;
     // Last: its streams call into the hands-free turn, the speech queue and the meter.
     std::unique_ptr<WakeWordController> m_wake;
     QQmlApplicationEngine m_engine;
