@@ -4,6 +4,7 @@ import Kelvo.Net
 import Kelvo.Theme
 import Kelvo.Voice
 import Kelvo.Views
+import Kelvo.Views.Settings
 
 // The main window: the frame fills it.
 Window {
@@ -19,6 +20,8 @@ Window {
     required property KeyFigures figures
     required property StatusPills pills
     required property DialogHost dialogs
+    required property SettingsPage settingsPage
+    required property Onboarding onboarding
 
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
@@ -37,5 +40,26 @@ Window {
         figures: window.figures
         pills: window.pills
         dialogs: window.dialogs
+        views: ({ "settings": settingsView })
+        sheets: Component {
+            Item {
+                OnboardingSheet {
+                    objectName: "onboarding"
+                    anchors.fill: parent
+                    onboarding: window.onboarding
+                    settings: window.settings
+                }
+            }
+        }
+    }
+
+    Component {
+        id: settingsView
+        SettingsView {
+            page: window.settingsPage
+            settings: window.settings
+            connection: window.connection
+            frame: window.frame
+        }
     }
 }

@@ -15,12 +15,14 @@
 #include "missionengine.h"
 #include "missionstore.h"
 #include "monotonicclock.h"
+#include "onboarding.h"
 #include "pushtotalk.h"
 #include "roster.h"
 #include "runstream.h"
 #include "secretstore.h"
 #include "settingscontroller.h"
 #include "settingsstore.h"
+#include "settingspage.h"
 #include "snapshotrefresher.h"
 #include "speechqueue.h"
 #include "statusline.h"
@@ -140,6 +142,17 @@ void AppRoot::startWakeWord()
     m_wake->setConnected(m_connection->connected());
 }
 
+// The settings page follows its opening and closing; the onboarding opens whenever a
+// connection cycle finds the Bridge not recording it as done.
+void AppRoot::startSettings()
+{
+    m_settingsPage = std::make_unique<SettingsPage>(*m_settings, *m_bridge, *m_frame, *m_dialogs);
+    QObject::connect(m_frame.get(), &FrameState::openViewChanged, m_settingsPage.get(),
+                     [this] { m_settingsPage->setOpen(m_frame->openView() == QLatin1String("settings")); });
+    m_onboarding = std::make_unique<Onboarding>(*m_settings, *m_connection, *m_bridge, *m_frame);
+    QObject::connect(m_connection.get(), &ConnectionController::onboardingNeeded, m_onboarding.get(), &Onboarding::start);
+}
+
 void AppRoot::start()
 {
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -164,6 +177,7 @@ void AppRoot::start()
     startOperator();
     startFrame();
     startWakeWord();
+    startSettings();
     m_frame->setConnectionDialogOpen(loaded.apiKey.isEmpty());
 
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -178,6 +192,8 @@ void AppRoot::start()
         {QStringLiteral("figures"), QVariant::fromValue(m_figures.get())},
         {QStringLiteral("pills"), QVariant::fromValue(m_pills.get())},
         {QStringLiteral("dialogs"), QVariant::fromValue(m_dialogs.get())},
+        {QStringLiteral("settingsPage"), QVariant::fromValue(m_settingsPage.get())},
+        {QStringLiteral("onboarding"), QVariant::fromValue(m_onboarding.get())},
         {QStringLiteral("title"), m_description.windowTitle},
         {QStringLiteral("width"), m_description.windowSize.width()},
         {QStringLiteral("height"), m_description.windowSize.height()},

@@ -23,10 +23,12 @@ class KeychainSecretStore;
 class LevelMeter;
 class MissionEngine;
 class MissionStore;
+class Onboarding;
 class PushToTalk;
 class Roster;
 class RunStream;
 class SettingsController;
+class SettingsPage;
 class SettingsStore;
 class SnapshotRefresher;
 class SpeechQueue;
@@ -52,6 +54,7 @@ private:
     void startOperator();
     void startFrame();
     void startWakeWord();
+    void startSettings();
 
     AppDescription m_description;
     QNetworkAccessManager m_network;
@@ -80,6 +83,8 @@ private:
     std::unique_ptr<KeyFigures> m_figures;
     std::unique_ptr<StatusPills> m_pills;
     std::unique_ptr<DialogHost> m_dialogs;
+    std::unique_ptr<SettingsPage> m_settingsPage;
+    std::unique_ptr<Onboarding> m_onboarding;
     // Last: its streams call into the hands-free turn, the speech queue and the meter.
     std::unique_ptr<WakeWordController> m_wake;
     QQmlApplicationEngine m_engine;

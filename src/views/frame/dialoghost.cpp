@@ -49,7 +49,10 @@ QCoro::Task<std::optional<QString>> DialogHost::prompt(QString title, PromptOpti
 
 QCoro::Task<DialogHost::Answer> DialogHost::ask(std::shared_ptr<Pending> pending)
 {
-    co_return co_await AnswerAwaiter{std::move(pending)};
+    // Named: GCC 12 destroys a braced temporary in a co_await expression twice, which
+    // would release the request while the host still holds it.
+    AnswerAwaiter awaiter{std::move(pending)};
+    co_return co_await awaiter;
 }
 
 void DialogHost::answer(std::shared_ptr<Pending> pending, Answer answer)
