@@ -9,7 +9,6 @@ Column {
     property alias label: caption.text
     property alias model: box.model
     property alias currentIndex: box.currentIndex
-    property alias box: box
     property string boxName
     signal chosen(string value)
 
