@@ -17,12 +17,12 @@ QString localStamp(const QDateTime &time)
     return time.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s);
 }
 
+// A fresh Bridge has not seen the onboarding yet, and nobody has chosen a mode.
 QJsonObject appConfig()
 {
     return {{u"userName"_s, u"Dorrin"_s},
             {u"assistantName"_s, u"Kelvo"_s},
-            {u"onboarded"_s, true},
-            {u"mode"_s, u"business"_s},
+            {u"onboarded"_s, false},
             {u"company"_s, u"Plumora Labs"_s}};
 }
 

@@ -8,6 +8,7 @@ import Kelvo.Views.Inbox
 import Kelvo.Views.Sources
 import Kelvo.Views.Work
 import Kelvo.Views.Knowledge
+import Kelvo.Views.Settings
 
 // The main window: the frame fills it.
 Window {
@@ -27,6 +28,8 @@ Window {
     required property InboxView inbox
     required property WorkController work
     required property KnowledgeController knowledge
+    required property SettingsPage settingsPage
+    required property Onboarding onboarding
 
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
@@ -50,6 +53,7 @@ Window {
             "inbox": inboxView,
             "work": workPane,
             "knowledge": knowledgeView,
+            "settings": settingsView,
         })
         sheets: sheetLayer
     }
@@ -85,10 +89,27 @@ Window {
         }
     }
 
-    // The window-level sheets that any view may open.
+    Component {
+        id: settingsView
+        SettingsView {
+            page: window.settingsPage
+            settings: window.settings
+            connection: window.connection
+            frame: window.frame
+        }
+    }
+
+    // The window-level sheets: the onboarding, and above it the custom-source sheet that
+    // any view may open.
     Component {
         id: sheetLayer
         Item {
+            OnboardingSheet {
+                objectName: "onboarding"
+                anchors.fill: parent
+                onboarding: window.onboarding
+                settings: window.settings
+            }
             CustomSourceSheet {
                 objectName: "customSourceSheet"
                 anchors.fill: parent

@@ -17,12 +17,14 @@
 #include "missionengine.h"
 #include "missionstore.h"
 #include "monotonicclock.h"
+#include "onboarding.h"
 #include "pushtotalk.h"
 #include "roster.h"
 #include "runstream.h"
 #include "secretstore.h"
 #include "settingscontroller.h"
 #include "settingsstore.h"
+#include "settingspage.h"
 #include "snapshotrefresher.h"
 #include "sourcesview.h"
 #include "speechqueue.h"
@@ -174,6 +176,17 @@ void AppRoot::startKnowledge()
         KnowledgeController::Services{*m_bridge, *m_settings, *m_frame, *m_conversation, *m_dialogs});
 }
 
+// The settings page follows its opening and closing; the onboarding opens whenever a
+// connection cycle finds the Bridge not recording it as done.
+void AppRoot::startSettings()
+{
+    m_settingsPage = std::make_unique<SettingsPage>(*m_settings, *m_bridge, *m_frame, *m_dialogs);
+    QObject::connect(m_frame.get(), &FrameState::openViewChanged, m_settingsPage.get(),
+                     [this] { m_settingsPage->setOpen(m_frame->openView() == QLatin1String("settings")); });
+    m_onboarding = std::make_unique<Onboarding>(*m_settings, *m_connection, *m_bridge, *m_frame);
+    QObject::connect(m_connection.get(), &ConnectionController::onboardingNeeded, m_onboarding.get(), &Onboarding::start);
+}
+
 void AppRoot::start()
 {
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -201,6 +214,7 @@ void AppRoot::start()
     startWakeWord();
     startWork();
     startKnowledge();
+    startSettings();
     m_frame->setConnectionDialogOpen(loaded.apiKey.isEmpty());
 
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -219,6 +233,8 @@ void AppRoot::start()
         {QStringLiteral("inbox"), QVariant::fromValue(m_inbox.get())},
         {QStringLiteral("work"), QVariant::fromValue(m_work.get())},
         {QStringLiteral("knowledge"), QVariant::fromValue(m_knowledge.get())},
+        {QStringLiteral("settingsPage"), QVariant::fromValue(m_settingsPage.get())},
+        {QStringLiteral("onboarding"), QVariant::fromValue(m_onboarding.get())},
         {QStringLiteral("title"), m_description.windowTitle},
         {QStringLiteral("width"), m_description.windowSize.width()},
         {QStringLiteral("height"), m_description.windowSize.height()},

@@ -25,10 +25,12 @@ class KeychainSecretStore;
 class LevelMeter;
 class MissionEngine;
 class MissionStore;
+class Onboarding;
 class PushToTalk;
 class Roster;
 class RunStream;
 class SettingsController;
+class SettingsPage;
 class SettingsStore;
 class SnapshotRefresher;
 class SourcesView;
@@ -59,6 +61,7 @@ private:
     void startSourcesAndInbox();
     void startWork();
     void startKnowledge();
+    void startSettings();
 
     AppDescription m_description;
     QNetworkAccessManager m_network;
@@ -91,6 +94,8 @@ private:
     std::unique_ptr<InboxView> m_inbox;
     std::unique_ptr<WorkController> m_work;
     std::unique_ptr<KnowledgeController> m_knowledge;
+    std::unique_ptr<SettingsPage> m_settingsPage;
+    std::unique_ptr<Onboarding> m_onboarding;
     // Last: its streams call into the hands-free turn, the speech queue and the meter.
     std::unique_ptr<WakeWordController> m_wake;
     QQmlApplicationEngine m_engine;

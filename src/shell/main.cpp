@@ -18,6 +18,7 @@ Q_IMPORT_QML_PLUGIN(Kelvo_OperatorPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_Views_SourcesPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_Views_InboxPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_Views_WorkPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_Views_SettingsPlugin)
 
 namespace {
 

@@ -199,8 +199,7 @@ private slots:
 
         QTest::newRow("models") << u"/core/v1/models"_s << u""_s << QStringList{u"object"_s, u"data"_s};
         QTest::newRow("appconfig") << u"/appconfig"_s << u""_s
-                                   << QStringList{u"userName"_s, u"assistantName"_s, u"onboarded"_s, u"mode"_s,
-                                                  u"company"_s};
+                                   << QStringList{u"userName"_s, u"assistantName"_s, u"onboarded"_s, u"company"_s};
         QTest::newRow("state") << u"/state"_s << u""_s
                                << QStringList{u"plumora"_s, u"trend"_s, u"mail"_s, u"calendar"_s, u"alerts"_s,
                                               u"briefing"_s, u"approvals"_s, u"sources"_s};
@@ -546,6 +545,25 @@ private slots:
         QCOMPARE(reply.status, 400);
         QVERIFY(!reply.detail().isEmpty());
         QCOMPARE(get(u"/state"_s).status, 200);
+    }
+
+    // The demo shows the onboarding once: a fresh data folder is not onboarded and has no
+    // mode, and what the client puts back is what the next start reads.
+    void aFreshDataFolderIsNotOnboarded()
+    {
+        QTemporaryDir dataDir;
+        QVERIFY(dataDir.isValid());
+        m_bridge = startBridge(dataDir.path());
+        const QJsonObject fresh = get(u"/appconfig"_s).json().toObject();
+        QCOMPARE(fresh.value(u"onboarded"_s), QJsonValue(false));
+        QVERIFY(!fresh.contains(u"mode"_s));
+
+        QJsonObject done = fresh;
+        done.insert(u"onboarded"_s, true);
+        QCOMPARE(send("PUT", u"/appconfig"_s, QJsonDocument(done).toJson()).status, 200);
+        m_bridge.reset();
+        m_bridge = startBridge(dataDir.path());
+        QCOMPARE(get(u"/appconfig"_s).json().toObject(), done);
     }
 
     void stateSurvivesARestartWithoutItsSecrets()
