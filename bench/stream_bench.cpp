@@ -4,8 +4,10 @@
 // Frames are asked for every 16 ms, as a 60 Hz screen with the world animating behind the
 // chat would; a stream that keeps the interface thread busy shows as missed frames.
 // Prints, per stream: frames per second while it streams, the longest frame (the longest
-// time between two frames shown) and the time from the last delta leaving the Core to the
-// first frame that shows it. Run it under the virtual display:
+// time between two frames shown), the time from the last delta leaving the Core to the
+// first frame that shows it, and how busy the interface thread was meanwhile (on a loaded
+// machine the first three depend on how much processor the bench gets; this one does not).
+// Run it under the virtual display:
 //     xvfb-run -a -s '-screen 0 1280x820x24' build-release/bench/stream_bench [stream names...]
 #include "assistantstatus.h"
 #include "conversationcontroller.h"
@@ -17,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QQmlEngine>
@@ -27,6 +30,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -253,14 +258,25 @@ qsizetype shownCharacters(QQuickItem *item, const QString &heading)
     return characters + std::max<qsizetype>(0, texts - 1);
 }
 
+/// Processor time of the interface thread, in ms: what the stream costs, however busy the
+/// machine is.
+double threadCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 struct Figures {
     double fps = 0;
     double longestFrameMs = 0;
     double latencyMs = -1;
     int frames = 0;
+    double busyPercent = 0; // interface thread's processor time over the wall time
 };
 
-Figures run(LocalCore &core, const Stream &stream, double timeoutS)
+Figures run(LocalCore &core, const Stream &stream, double timeoutS, const QString &screenshot)
 {
     QMetaObject::invokeMethod(&core, [&] { core.setStream(stream); core.firstSentMs = -1; core.lastSentMs = -1; },
                               Qt::BlockingQueuedConnection);
@@ -300,12 +316,19 @@ Figures run(LocalCore &core, const Stream &stream, double timeoutS)
 
     const qsizetype replyChars = stream.deltas.join(QString()).size();
     std::vector<double> swaps;
-    double shownAt = -1;
+    double shownAt = -1, cpuAtFirst = -1, cpuAtShown = -1;
     QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
         const double now = nowMs();
         swaps.push_back(now);
-        if (shownAt < 0 && core.lastSentMs >= 0 && shownCharacters(view.rootObject(), conversation.assistantName().toUpper()) >= replyChars)
+        if (cpuAtFirst < 0 && core.firstSentMs >= 0)
+            cpuAtFirst = threadCpuMs();
+        if (shownAt < 0 && core.lastSentMs >= 0
+            && shownCharacters(view.rootObject(), conversation.assistantName().toUpper()) >= replyChars) {
             shownAt = now;
+            cpuAtShown = threadCpuMs();
+            if (!screenshot.isEmpty())
+                QTimer::singleShot(0, &view, [&view, screenshot] { view.grabWindow().save(screenshot); });
+        }
     }, Qt::DirectConnection);
 
     QEventLoop loop;
@@ -332,6 +355,7 @@ Figures run(LocalCore &core, const Stream &stream, double timeoutS)
         previous = swap;
     }
     figures.fps = 1000.0 * figures.frames / std::max(1.0, to - from);
+    figures.busyPercent = 100.0 * (cpuAtShown - cpuAtFirst) / std::max(1.0, to - from);
     return figures;
 }
 
@@ -352,6 +376,8 @@ int main(int argc, char **argv)
     parser.addPositionalArgument(QStringLiteral("streams"), QStringLiteral("names of the streams to run (default all)"));
     parser.addOption({QStringLiteral("timeout"), QStringLiteral("seconds one stream may take (default 180)"),
                       QStringLiteral("seconds"), QStringLiteral("180")});
+    parser.addOption({QStringLiteral("screenshot"), QStringLiteral("saves the window when a stream is shown whole"),
+                      QStringLiteral("file")});
     parser.addHelpOption();
     parser.process(app);
 
@@ -371,18 +397,21 @@ int main(int argc, char **argv)
     QMetaObject::invokeMethod(&core, &LocalCore::listen, Qt::BlockingQueuedConnection);
 
     const QStringList wanted = parser.positionalArguments();
-    std::printf("%-18s %8s %7s %8s %13s %18s\n", "stream", "deltas", "frames", "fps", "longest frame", "last delta shown");
+    std::printf("%-18s %8s %7s %8s %13s %18s %10s\n", "stream", "deltas", "frames", "fps", "longest frame",
+                "last delta shown", "busy");
     for (const Stream &stream : streams) {
         if (!wanted.isEmpty() && !wanted.contains(QLatin1String(stream.name)))
             continue;
-        const Figures f = run(core, stream, parser.value(QStringLiteral("timeout")).toDouble());
+        const Figures f = run(core, stream, parser.value(QStringLiteral("timeout")).toDouble(),
+                                parser.value(QStringLiteral("screenshot")));
         if (f.latencyMs < 0) {
             std::printf("%-18s %8lld   (not shown within the time allowed)\n", stream.name,
                         static_cast<long long>(stream.deltas.size()));
             continue;
         }
-        std::printf("%-18s %8lld %7d %8.1f %10.1f ms %15.1f ms\n", stream.name,
-                    static_cast<long long>(stream.deltas.size()), f.frames, f.fps, f.longestFrameMs, f.latencyMs);
+        std::printf("%-18s %8lld %7d %8.1f %10.1f ms %15.1f ms %8.0f %%\n", stream.name,
+                    static_cast<long long>(stream.deltas.size()), f.frames, f.fps, f.longestFrameMs, f.latencyMs,
+                    f.busyPercent);
         std::fflush(stdout);
     }
 
