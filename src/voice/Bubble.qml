@@ -67,7 +67,8 @@ Item {
                     delegate: Text {
                         required property string paragraph
                         objectName: "paragraph"
-                        text: paragraph
+                        // An empty text would have no height: a blank line keeps its place.
+                        text: paragraph.length > 0 ? paragraph : " "
                         // Widest line first, then wrapped: the card fits short replies.
                         width: Math.min(implicitWidth, bubble.maxWidth * 0.82 - 28)
                         textFormat: Text.PlainText

@@ -155,7 +155,7 @@ private slots:
         const auto paragraphs = [this] {
             QStringList texts;
             for (QQuickItem *i : visibleItems("paragraph"))
-                texts << i->property("text").toString();
+                texts << i->property("paragraph").toString();
             return texts;
         };
         QTRY_COMPARE(paragraphs(), (QStringList{"Revenue is up.", "", "Costs are down"}));
