@@ -61,6 +61,10 @@ MissionStore::MissionStore(BridgeClient &bridge)
     , m_snapshot(std::make_shared<MissionSnapshot>())
     , m_observers(std::make_shared<Subscription::Observers>())
 {
+    m_tokenTimer.setSingleShot(true);
+    m_tokenTimer.setInterval(tokenDelayMs);
+    m_tokenTimer.setTimerType(Qt::PreciseTimer);
+    m_tokenTimer.callOnTimeout([this] { notify(); });
 }
 
 MissionStore::~MissionStore() = default;
@@ -72,12 +76,26 @@ MissionStore::Subscription MissionStore::subscribe(Observer observer)
     return Subscription(m_observers, id);
 }
 
-void MissionStore::notify()
+std::shared_ptr<const MissionSnapshot> MissionStore::snapshot() const
+{
+    if (m_snapshotStale)
+        rebuildSnapshot();
+    return m_snapshot;
+}
+
+void MissionStore::rebuildSnapshot() const
 {
     // Qt's containers share their data until one side changes, so this costs a few
     // reference counts however many missions there are; the next change to a member
     // detaches the store's copy, never the snapshot's.
     m_snapshot = std::make_shared<const MissionSnapshot>(MissionSnapshot{m_missions, m_live, m_tools, m_running, m_loaded});
+    m_snapshotStale = false;
+}
+
+void MissionStore::notify()
+{
+    m_tokenTimer.stop(); // the tokens waiting are published with this change
+    rebuildSnapshot();
 
     // An observer may subscribe or release (itself or another) while being called: walk
     // the ids as they were, skip the released ones, and call a copy of each callback.
@@ -190,7 +208,9 @@ void MissionStore::startStream(const QString &key)
 void MissionStore::appendToken(const QString &key, const QString &token)
 {
     m_live[key] += token;
-    notify();
+    m_snapshotStale = true;
+    if (!m_tokenTimer.isActive())
+        m_tokenTimer.start();
 }
 
 void MissionStore::setTool(const QString &key, const QString &tool)

@@ -4,6 +4,7 @@
 #include "result.h"
 
 #include <QJsonObject>
+#include <QTimer>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -17,8 +18,9 @@ class BridgeClient;
 
 /// The one in-memory list of missions, with the live text and tool of every step that is
 /// streaming now and the set of running missions. Publishes a fresh MissionSnapshot to its
-/// observers after every change, down to each streamed token. Also keeps the operator role
-/// templates once they have been read.
+/// observers after every change; streamed tokens are published together, at most once per
+/// frame, so that a fast stream cannot make the screens redraw for every token. Also keeps
+/// the operator role templates once they have been read.
 class MissionStore {
 public:
     using Observer = std::function<void()>;
@@ -49,8 +51,9 @@ public:
 
     /// Observers are called in the order they subscribed, after the new snapshot is built.
     [[nodiscard]] Subscription subscribe(Observer observer);
-    /// The same object until the next change.
-    [[nodiscard]] std::shared_ptr<const MissionSnapshot> snapshot() const { return m_snapshot; }
+    /// The same object until the next change; always holds every token appended so far,
+    /// even before the observers were told of them.
+    [[nodiscard]] std::shared_ptr<const MissionSnapshot> snapshot() const;
 
     /// Replaces the list by the Bridge's, except that a mission running here keeps its
     /// in-memory record, and a mission left unfinished by an earlier run of the app is
@@ -70,7 +73,7 @@ public:
     /// life of the store, a failure is not kept.
     QCoro::Task<Result<QJsonObject>> roleTemplates();
 
-    // Stream bookkeeping of the engine; each call notifies.
+    // Stream bookkeeping of the engine; each call notifies, appendToken within a frame.
     void startStream(const QString &key);
     void appendToken(const QString &key, const QString &token);
     void setTool(const QString &key, const QString &tool);
@@ -83,15 +86,23 @@ public:
     void notify();
 
     static constexpr qsizetype maxLogText = 200;
+    /// The longest a streamed token waits before the observers hear of it.
+    static constexpr int tokenDelayMs = 16;
 
 private:
+    void rebuildSnapshot() const;
+
     BridgeClient &m_bridge;
     QList<MissionRecord> m_missions;
     QHash<QString, QString> m_live;
     QHash<QString, QString> m_tools;
     QSet<QString> m_running;
     bool m_loaded = false;
-    std::shared_ptr<const MissionSnapshot> m_snapshot;
+    // Built again on demand after tokens: appending to a text the snapshot still shares
+    // copies it, which must happen once per frame, not once per token.
+    mutable std::shared_ptr<const MissionSnapshot> m_snapshot;
+    mutable bool m_snapshotStale = false;
+    QTimer m_tokenTimer; // runs while appended tokens wait to be published
     std::shared_ptr<Subscription::Observers> m_observers;
     std::optional<QJsonObject> m_roleTemplates;
 };

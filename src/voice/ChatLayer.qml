@@ -83,7 +83,7 @@ Item {
                     objectName: "streamingBubble"
                     visible: chat.conversation.streamingText.length > 0
                     heading: chat.conversation.assistantName
-                    text: chat.conversation.streamingText
+                    paragraphs: chat.conversation.streamingParagraphs
                     maxWidth: bubbles.width
                 }
             }

@@ -14,11 +14,17 @@ namespace kelvo {
 namespace {
 constexpr qsizetype kVisibleMessages = 8;
 constexpr qsizetype kCommandBarChars = 70;
+constexpr int kFrameMs = 16;
 } // namespace
 
 ConversationController::ConversationController(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_assistant(m_services.assistant)
+    , m_frameTimer(new QTimer(this))
 {
+    m_frameTimer->setSingleShot(true);
+    m_frameTimer->setInterval(kFrameMs);
+    m_frameTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_frameTimer, &QTimer::timeout, this, &ConversationController::showStreamingText);
     connect(&m_assistant, &AssistantStatus::stateChanged, this, [this] {
         emit assistantStateChanged();
         emit previewChanged(); // the subtitle shows only while speaking
@@ -49,10 +55,10 @@ QCoro::Task<> ConversationController::send(std::optional<QString> text)
     m_services.speech.stop();
     appendMessage(QStringLiteral("user"), trimmed);
     setInputText(QString());
-    setStreamingText(QString());
+    clearStreamingText();
     m_assistant.setState(AssistantState::Thinking);
     m_firstPieceQueued = false;
-    m_speechBuffer.clear();
+    m_speechSplitter.clear();
 
     if (m_turn)
         m_turn->cancel(); // the older stream is abandoned; its run goes on in the Core
@@ -77,20 +83,19 @@ QCoro::Task<> ConversationController::send(std::optional<QString> text)
 
     if (!reply.ok()) {
         appendMessage(QStringLiteral("assistant"), failureText(reply.error()));
-        setStreamingText(QString());
+        clearStreamingText();
         setPendingApproval(std::nullopt);
         setActivityText(QString());
-        m_speechBuffer.clear();
+        m_speechSplitter.clear();
         m_assistant.setState(AssistantState::Idle);
         co_return;
     }
 
     setPendingApproval(std::nullopt);
     setActivityText(QString());
-    speak(splitForSpeech(m_speechBuffer, true, false).pieces);
-    m_speechBuffer.clear();
+    speak(m_speechSplitter.finish());
     appendMessage(QStringLiteral("assistant"), reply.value().isEmpty() ? QStringLiteral("(no reply)") : reply.value());
-    setStreamingText(QString());
+    clearStreamingText();
     if (!m_services.speech.playing())
         m_assistant.setState(AssistantState::Idle);
     if (m_services.refreshSnapshot)
@@ -118,11 +123,12 @@ QCoro::Task<> ConversationController::answerApproval(QString choice)
 
 void ConversationController::onToken(const QString &delta)
 {
-    setStreamingText(m_streamingText + delta);
-    m_speechBuffer += delta;
-    SpeechCut cut = splitForSpeech(m_speechBuffer, false, !m_firstPieceQueued);
-    m_speechBuffer = cut.rest;
-    speak(cut.pieces);
+    if (!delta.isEmpty()) {
+        m_streamingText += delta;
+        if (!m_frameTimer->isActive())
+            m_frameTimer->start();
+    }
+    speak(m_speechSplitter.feed(delta, !m_firstPieceQueued));
 }
 
 void ConversationController::onTool(const QString &tool, const QString &phase)
@@ -189,11 +195,21 @@ void ConversationController::appendMessage(const QString &role, const QString &c
     emit previewChanged();
 }
 
-void ConversationController::setStreamingText(const QString &text)
+void ConversationController::clearStreamingText()
 {
-    if (text == m_streamingText)
+    // What waited for the next frame is shown no more: the reply has ended or given way.
+    m_frameTimer->stop();
+    m_paragraphs.clear();
+    if (m_streamingText.isEmpty())
         return;
-    m_streamingText = text;
+    m_streamingText.clear();
+    emit streamingTextChanged();
+    emit previewChanged();
+}
+
+void ConversationController::showStreamingText()
+{
+    m_paragraphs.follow(m_streamingText);
     emit streamingTextChanged();
     emit previewChanged();
 }

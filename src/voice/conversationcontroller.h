@@ -1,7 +1,9 @@
 #pragma once
 
 #include "assistantstatus.h"
+#include "replyparagraphs.h"
 #include "runstream.h"
+#include "speechsplit.h"
 
 #include <QHash>
 #include <QObject>
@@ -30,7 +32,11 @@ class ConversationController : public QObject {
     QML_UNCREATABLE("owned by the application")
 
     Q_PROPERTY(QVariantList recentMessages READ recentMessages NOTIFY messagesChanged)
+    // The streaming text and the previews change on screen at most once per frame: the
+    // deltas of one frame are shown together. The controller's own work (the speech cut,
+    // the final reply) still follows every delta.
     Q_PROPERTY(QString streamingText READ streamingText NOTIFY streamingTextChanged)
+    Q_PROPERTY(ReplyParagraphs *streamingParagraphs READ streamingParagraphs CONSTANT)
     Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
     Q_PROPERTY(QString assistantState READ assistantState NOTIFY assistantStateChanged)
     Q_PROPERTY(bool approvalPending READ approvalPending NOTIFY approvalChanged)
@@ -87,6 +93,7 @@ public:
 
     [[nodiscard]] QVariantList recentMessages() const;
     [[nodiscard]] QString streamingText() const { return m_streamingText; }
+    [[nodiscard]] ReplyParagraphs *streamingParagraphs() { return &m_paragraphs; }
     [[nodiscard]] QString inputText() const { return m_inputText; }
     void setInputText(const QString &text);
     [[nodiscard]] QString assistantState() const { return m_assistant.stateName(); }
@@ -146,7 +153,8 @@ signals:
 
 private:
     void appendMessage(const QString &role, const QString &content);
-    void setStreamingText(const QString &text);
+    void clearStreamingText();
+    void showStreamingText();
     void setPendingApproval(std::optional<ApprovalRequest> request);
     void setActivityText(const QString &text);
     void speak(const QStringList &pieces);
@@ -159,6 +167,8 @@ private:
     QList<ConversationMessage> m_messages;
     QString m_inputText;
     QString m_streamingText;
+    ReplyParagraphs m_paragraphs;
+    QTimer *m_frameTimer = nullptr; // runs while deltas wait to be shown
     std::optional<ApprovalRequest> m_pendingApproval;
     QString m_activityText;
     bool m_chatOpen = false;
@@ -169,7 +179,7 @@ private:
     QHash<QString, QTimer *> m_highlights;
     int m_highlightMs = 4000;
     CancelHandlePtr m_turn;
-    QString m_speechBuffer;
+    SpeechSplitter m_speechSplitter;
     bool m_firstPieceQueued = false;
 };
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <optional>
 
 namespace kelvo {
 
@@ -76,12 +77,44 @@ QStringList specialistsForTool(const QString &tool)
 
 QString subtitleFor(const QString &replyPreview)
 {
-    static const QRegularExpression sentenceGap(QStringLiteral("(?<=[.!?])\\s+"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
-    const QStringList sentences = replyPreview.split(sentenceGap);
-    const QString lastTwo = sentences.mid(std::max<qsizetype>(0, sentences.size() - 2)).join(u' ');
+    // Sentences are parted by the blanks after a sentence mark; the subtitle is the last two
+    // joined by one space, cut to its last characters. Found from the end, so that it costs
+    // the same for a long reply as for a short one.
     constexpr qsizetype maxChars = 170;
-    return lastTwo.size() > maxChars ? lastTwo.right(maxChars) : lastTwo;
+    const QString &text = replyPreview;
+    const auto isSentenceMark = [](QChar c) { return c == u'.' || c == u'!' || c == u'?'; };
+
+    struct Gap {
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
+    // The last gap before `end`, unless `enough` characters of the sentence before `end`
+    // come first: then the sentence is known to be cut anyway.
+    const auto gapBefore = [&](qsizetype end, qsizetype enough) -> std::optional<Gap> {
+        qsizetype j = end;
+        while (j > 0 && end - j < enough) {
+            if (!text.at(j - 1).isSpace()) {
+                --j;
+                continue;
+            }
+            qsizetype runStart = j - 1;
+            while (runStart > 0 && text.at(runStart - 1).isSpace())
+                --runStart;
+            if (runStart > 0 && isSentenceMark(text.at(runStart - 1)))
+                return Gap{runStart, j};
+            j = runStart;
+        }
+        return std::nullopt;
+    };
+
+    const auto last = gapBefore(text.size(), maxChars);
+    if (!last)
+        return text.size() > maxChars ? text.right(maxChars) : text;
+    const QString lastSentence = text.sliced(last->end);
+    const qsizetype room = maxChars - 1 - lastSentence.size(); // for the one before, after the space
+    const auto before = gapBefore(last->start, room);
+    const qsizetype from = before ? before->end : std::max<qsizetype>(0, last->start - room);
+    return text.sliced(from, last->start - from) + u' ' + lastSentence;
 }
 
 } // namespace kelvo

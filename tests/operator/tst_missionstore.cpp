@@ -237,6 +237,41 @@ private slots:
         QVERIFY(m_store->snapshot()->running.isEmpty());
     }
 
+    // A fast stream is published once per frame; a change of state is published at once,
+    // with the tokens that came before it.
+    void tokensArePublishedTogether()
+    {
+        const QString key = streamKey("m1", "builder");
+        m_store->startStream(key);
+        QStringList seen;
+        const auto subscription = m_store->subscribe([&] { seen << m_store->snapshot()->live.value(key); });
+
+        QString text;
+        for (int i = 0; i < 500; ++i) {
+            const QString token = QStringLiteral("t%1 ").arg(i);
+            m_store->appendToken(key, token);
+            text += token;
+        }
+        QCOMPARE(seen, QStringList());
+        QCOMPARE(m_store->snapshot()->live.value(key), text); // readers see every token at once
+        QTRY_COMPARE(seen, QStringList{text});
+
+        m_store->appendToken(key, "more");
+        m_store->setTool(key, "web_search");
+        QCOMPARE(seen, (QStringList{text, text + "more"}));
+        m_store->appendToken(key, "!");
+        QTRY_COMPARE(seen, (QStringList{text, text + "more", text + "more!"}));
+
+        // A snapshot taken before more tokens arrived keeps its text.
+        const auto before = m_store->snapshot();
+        m_store->appendToken(key, "?");
+        QCOMPARE(before->live.value(key), text + "more!");
+        QVERIFY(m_store->snapshot() != before);
+        m_store->endStream(key);
+        QCOMPARE(seen.size(), 4);
+        QCOMPARE(seen.last(), QString()); // the stream ended: its live text is gone
+    }
+
     void observersRunInOrderAndStopWhenReleased()
     {
         QStringList calls;

@@ -5,9 +5,12 @@
 #include "recordingnetwork.h"
 #include "runstream.h"
 #include "speechqueue.h"
+#include "speechsplit.h"
 #include "statusline.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
@@ -22,6 +25,25 @@ QByteArray delta(const QByteArray &text)
     return "data: {\"event\":\"message.delta\",\"delta\":\"" + text + "\"}\n\n";
 }
 const QByteArray completed = "data: {\"event\":\"run.completed\"}\n\n";
+
+/// All deltas as events in one chunk: they arrive together.
+QByteArray burstOf(const QStringList &deltas)
+{
+    QByteArray events;
+    for (const QString &text : deltas) {
+        const QJsonObject event{{QStringLiteral("event"), QStringLiteral("message.delta")}, {QStringLiteral("delta"), text}};
+        events += "data: " + QJsonDocument(event).toJson(QJsonDocument::Compact) + "\n\n";
+    }
+    return events;
+}
+
+QStringList piecesOf(const QString &reply, qsizetype size)
+{
+    QStringList pieces;
+    for (qsizetype at = 0; at < reply.size(); at += size)
+        pieces << reply.mid(at, size);
+    return pieces;
+}
 
 QStringList rolesAndTexts(const QList<ConversationMessage> &messages)
 {
@@ -94,7 +116,7 @@ private slots:
 
     void turnStreamsIntoTheMessageList()
     {
-        m_bridge.queueScriptedStream({{delta("Hello. "), delta("How are you?"), completed}, 20, false});
+        m_bridge.queueScriptedStream({{delta("Hello. "), delta("How are you?"), completed}, 100, false});
         QStringList seenWhileStreaming;
         connect(m_conversation.get(), &ConversationController::streamingTextChanged, this,
                 [&] { seenWhileStreaming << m_conversation->streamingText(); });
@@ -106,7 +128,11 @@ private slots:
 
         QCOMPARE(rolesAndTexts(m_conversation->messages()),
                  (QStringList{"user: Hi there", "assistant: Hello. How are you?"}));
-        QCOMPARE(seenWhileStreaming, (QStringList{"", "Hello. ", "Hello. How are you?", ""}).mid(1));
+        // Shown a frame after the deltas came, growing, and gone when the reply is a message.
+        QVERIFY(seenWhileStreaming.size() >= 2);
+        QCOMPARE(seenWhileStreaming.last(), QString());
+        for (const QString &seen : seenWhileStreaming.first(seenWhileStreaming.size() - 1))
+            QVERIFY2(!seen.isEmpty() && QStringLiteral("Hello. How are you?").startsWith(seen), qPrintable(seen));
         QCOMPARE(states, (QStringList{"thinking", "idle"}));
         QCOMPARE(m_conversation->inputText(), QString());
         QCOMPARE(m_conversation->streamingText(), QString());
@@ -182,6 +208,67 @@ private slots:
         sendAndWait(QStringLiteral("Numbers?"));
         // After "Well." was queued, the clause mark no longer cuts: the rest waits for the end.
         QCOMPARE(m_spoken, (QStringList{"Well.", "Looking at the numbers, revenue is up"}));
+    }
+
+    // However the reply arrives, what is spoken is what cutting the text left over after
+    // every delta gives (an early cut only until the first piece was queued).
+    void speechDoesNotDependOnTheDeltas_data()
+    {
+        QTest::addColumn<QStringList>("deltas");
+        const QString reply = QStringLiteral(
+            "Looking at the numbers, revenue is up by 12.5 percent. Costs are down!\n"
+            "- **Marketing**: lower\n- Staff: the same\n\nShall I put this in the morning briefing for tomorrow");
+        QTest::newRow("one burst") << QStringList{reply};
+        QTest::newRow("single characters") << piecesOf(reply, 1);
+        QTest::newRow("usual pieces") << piecesOf(reply, 4);
+        QTest::newRow("large pieces") << piecesOf(reply, 37);
+    }
+    void speechDoesNotDependOnTheDeltas()
+    {
+        QFETCH(QStringList, deltas);
+        QStringList expected;
+        QString rest;
+        bool queued = false;
+        for (const QString &delta : deltas) {
+            rest += delta;
+            const SpeechCut cut = splitForSpeech(rest, false, !queued);
+            rest = cut.rest;
+            expected += cut.pieces;
+            queued = queued || !cut.pieces.isEmpty();
+        }
+        expected += splitForSpeech(rest, true, false).pieces;
+
+        m_voiceReplies = true;
+        m_bridge.queueScriptedStream({{burstOf(deltas) + completed}, 0, false});
+        sendAndWait(QStringLiteral("Numbers?"));
+        QCOMPARE(m_spoken, expected);
+        QCOMPARE(m_conversation->messages().last().content, deltas.join(QString()));
+    }
+
+    // A burst of deltas is shown in one go on the next frame, not delta by delta.
+    void burstIsShownOncePerFrame()
+    {
+        QStringList deltas;
+        for (int i = 0; i < 2000; ++i)
+            deltas << (i % 50 == 49 ? QStringLiteral("w%1.\n").arg(i) : QStringLiteral("w%1 ").arg(i));
+        const QString reply = deltas.join(QString());
+        // The end comes well after a frame, so the whole burst is on screen before it.
+        m_bridge.queueScriptedStream({{burstOf(deltas), completed}, 300, false});
+        QStringList seen;
+        connect(m_conversation.get(), &ConversationController::streamingTextChanged, this,
+                [&] { seen << m_conversation->streamingText(); });
+        qsizetype paragraphsShown = 0;
+        connect(m_conversation.get(), &ConversationController::previewChanged, this, [&] {
+            paragraphsShown = std::max<qsizetype>(paragraphsShown, m_conversation->streamingParagraphs()->rowCount());
+        });
+        sendAndWait(QStringLiteral("Count"));
+
+        QVERIFY2(seen.size() <= 4, qPrintable(QString::number(seen.size())));
+        QCOMPARE(seen.size() >= 2 ? seen.at(seen.size() - 2) : QString(), reply);
+        QCOMPARE(seen.last(), QString());
+        QCOMPARE(paragraphsShown, reply.count(u'\n') + 1);
+        QCOMPARE(m_conversation->streamingParagraphs()->rowCount(), 0);
+        QCOMPARE(m_conversation->messages().last().content, reply);
     }
 
     void nothingIsSpokenWithVoiceRepliesOff()

@@ -1,6 +1,8 @@
 #include "conversationrules.h"
 #include "speechsplit.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace kelvo;
@@ -150,6 +152,29 @@ private slots:
         QFETCH(QString, preview);
         QFETCH(QString, subtitle);
         QCOMPARE(subtitleFor(preview), subtitle);
+    }
+
+    // The subtitle is found from the end of the reply; it must still be the last two
+    // sentences of the whole text, cut to 170 characters, whatever the blanks and marks.
+    void subtitlesMatchSplittingTheWholeText()
+    {
+        const auto whole = [](const QString &text) {
+            static const QRegularExpression gap(QStringLiteral("(?<=[.!?])\\s+"));
+            const QStringList sentences = text.split(gap);
+            const QString lastTwo = sentences.mid(std::max<qsizetype>(0, sentences.size() - 2)).join(u' ');
+            return lastTwo.size() > 170 ? lastTwo.right(170) : lastTwo;
+        };
+        const QString alphabet = QStringLiteral("ab. !?\n  x");
+        QRandomGenerator random(20261215);
+        for (int round = 0; round < 3000; ++round) {
+            QString text;
+            const int length = random.bounded(round % 3 == 0 ? 600 : 200);
+            for (int i = 0; i < length; ++i)
+                text += alphabet.at(random.bounded(alphabet.size()));
+            if (round % 5 == 0) // long runs of blanks and of letters
+                text.insert(random.bounded(text.size() + 1), QString(random.bounded(300), round % 2 ? u' ' : u'w'));
+            QCOMPARE(subtitleFor(text), whole(text));
+        }
     }
 };
 

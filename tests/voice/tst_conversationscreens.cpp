@@ -148,6 +148,28 @@ private slots:
         QVERIFY(!item("streamingBubble")->isVisible());
     }
 
+    // The reply streaming in is shown paragraph by paragraph, each its own text, so that
+    // the finished ones are not laid out again while the last one grows.
+    void streamingReplyShowsItsParagraphs()
+    {
+        m_bridge.queueScriptedStream({{"data: {\"event\":\"message.delta\",\"delta\":\"Revenue is up.\\n\\nCosts\"}\n",
+                                       "data: {\"event\":\"message.delta\",\"delta\":\" are down\"}\n",
+                                       "data: {\"event\":\"run.completed\"}\n"}, 150, false});
+        load("ChatLayer.qml");
+        m_conversation->sendText(QStringLiteral("Numbers?"));
+        const auto paragraphs = [this] {
+            QStringList texts;
+            for (QQuickItem *i : visibleItems("paragraph"))
+                texts << i->property("paragraph").toString();
+            return texts;
+        };
+        QTRY_COMPARE(paragraphs(), (QStringList{"Revenue is up.", "", "Costs are down"}));
+        QVERIFY(showsText("KELVO"));
+        QTRY_COMPARE(m_conversation->messages().size(), 2);
+        QTRY_COMPARE(paragraphs(), QStringList());
+        QVERIFY(showsText("Revenue is up.\n\nCosts are down"));
+    }
+
     void approvalCardOffersAlwaysOnlyWhenAsked_data()
     {
         QTest::addColumn<QStringList>("choices");
