@@ -4,6 +4,7 @@ import Kelvo.Net
 import Kelvo.Theme
 import Kelvo.Voice
 import Kelvo.Views
+import Kelvo.Views.Specialists
 
 // The main window: the frame fills it.
 Window {
@@ -19,6 +20,8 @@ Window {
     required property KeyFigures figures
     required property StatusPills pills
     required property DialogHost dialogs
+    required property SpecialistDesk specialistDesk
+    required property TeamCanvas teamCanvas
 
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
@@ -37,5 +40,26 @@ Window {
         figures: window.figures
         pills: window.pills
         dialogs: window.dialogs
+        views: ({
+            "team": teamView,
+        })
+        specialistWindows: specialistWindows
+    }
+
+    Component {
+        id: teamView
+        TeamView {
+            canvas: window.teamCanvas
+            frame: window.frame
+        }
+    }
+
+    Component {
+        id: specialistWindows
+        SpecialistWindows {
+            desk: window.specialistDesk
+            frame: window.frame
+            conversation: window.conversation
+        }
     }
 }

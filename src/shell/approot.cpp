@@ -22,9 +22,11 @@
 #include "settingscontroller.h"
 #include "settingsstore.h"
 #include "snapshotrefresher.h"
+#include "specialistdesk.h"
 #include "speechqueue.h"
 #include "statusline.h"
 #include "statuspills.h"
+#include "teamcanvas.h"
 #include "audio/wakemicrophone.h"
 #include "wakewordcontroller.h"
 #include "windowkeys.h"
@@ -103,6 +105,15 @@ void AppRoot::startFrame()
     m_dialogs = std::make_unique<DialogHost>();
 }
 
+// The focused specialist's windows and the team canvas.
+void AppRoot::startSpecialists()
+{
+    m_specialistDesk = std::make_unique<SpecialistDesk>(
+        SpecialistDesk::Services{*m_frame, *m_roster, *m_refresher, *m_conversation, *m_bridge, *m_status});
+    m_teamCanvas = std::make_unique<TeamCanvas>(
+        TeamCanvas::Services{*m_frame, *m_roster, *m_refresher, *m_conversation, *m_bridge, m_dialogs.get()});
+}
+
 void AppRoot::startOperator()
 {
     m_missions = std::make_unique<MissionStore>(*m_bridge);
@@ -163,6 +174,7 @@ void AppRoot::start()
     startVoiceCapture();
     startOperator();
     startFrame();
+    startSpecialists();
     startWakeWord();
     m_frame->setConnectionDialogOpen(loaded.apiKey.isEmpty());
 
@@ -178,6 +190,8 @@ void AppRoot::start()
         {QStringLiteral("figures"), QVariant::fromValue(m_figures.get())},
         {QStringLiteral("pills"), QVariant::fromValue(m_pills.get())},
         {QStringLiteral("dialogs"), QVariant::fromValue(m_dialogs.get())},
+        {QStringLiteral("specialistDesk"), QVariant::fromValue(m_specialistDesk.get())},
+        {QStringLiteral("teamCanvas"), QVariant::fromValue(m_teamCanvas.get())},
         {QStringLiteral("title"), m_description.windowTitle},
         {QStringLiteral("width"), m_description.windowSize.width()},
         {QStringLiteral("height"), m_description.windowSize.height()},

@@ -29,9 +29,11 @@ class RunStream;
 class SettingsController;
 class SettingsStore;
 class SnapshotRefresher;
+class SpecialistDesk;
 class SpeechQueue;
 class StatusLine;
 class StatusPills;
+class TeamCanvas;
 class WakeWordController;
 class WindowKeys;
 
@@ -52,6 +54,7 @@ private:
     void startOperator();
     void startFrame();
     void startWakeWord();
+    void startSpecialists();
 
     AppDescription m_description;
     QNetworkAccessManager m_network;
@@ -80,6 +83,8 @@ private:
     std::unique_ptr<KeyFigures> m_figures;
     std::unique_ptr<StatusPills> m_pills;
     std::unique_ptr<DialogHost> m_dialogs;
+    std::unique_ptr<SpecialistDesk> m_specialistDesk;
+    std::unique_ptr<TeamCanvas> m_teamCanvas;
     // Last: its streams call into the hands-free turn, the speech queue and the meter.
     std::unique_ptr<WakeWordController> m_wake;
     QQmlApplicationEngine m_engine;
