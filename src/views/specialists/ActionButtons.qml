@@ -45,7 +45,7 @@ Column {
                     elide: Text.ElideRight
                     color: Theme.muted
                     font.family: Theme.bodyFont
-                    font.pixelSize: 10.5
+                    font.pixelSize: 11
                 }
             }
             MouseArea {

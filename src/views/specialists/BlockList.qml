@@ -44,17 +44,12 @@ Column {
             }
             Component {
                 id: sparklineBlock
-                Item {
+                // It keeps its own gap above the drawing in its implicit height.
+                Sparkline {
+                    objectName: "revenueSparkline"
                     width: block.width
-                    height: 52
-                    Sparkline {
-                        objectName: "revenueSparkline"
-                        y: 8
-                        width: parent.width
-                        height: 44
-                        values: block.modelData.values
-                        colour: block.modelData.colour
-                    }
+                    values: block.modelData.values
+                    colour: block.modelData.colour
                 }
             }
             Component {
@@ -76,7 +71,7 @@ Column {
                     wrapMode: Text.Wrap
                     color: block.modelData.muted ? Theme.muted : Theme.text
                     font.family: Theme.bodyFont
-                    font.pixelSize: block.modelData.size
+                    font.pixelSize: Math.round(block.modelData.size)
                     lineHeight: block.modelData.lineHeight
                 }
             }
@@ -102,7 +97,7 @@ Column {
                             wrapMode: Text.Wrap
                             color: Theme.text
                             font.family: Theme.bodyFont
-                            font.pixelSize: 13.5
+                            font.pixelSize: 13
                             font.weight: Font.Bold
                         }
                         Text {
@@ -112,7 +107,7 @@ Column {
                             wrapMode: Text.Wrap
                             color: block.modelData.bold.length > 0 ? Theme.muted : Theme.text
                             font.family: Theme.bodyFont
-                            font.pixelSize: 12.5
+                            font.pixelSize: 13
                             lineHeight: 1.35
                         }
                         PillButton {

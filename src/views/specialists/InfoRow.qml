@@ -30,7 +30,7 @@ Row {
         color: Theme.text
         wrapMode: Text.Wrap
         font.family: Theme.bodyFont
-        font.pixelSize: 12.5
+        font.pixelSize: 13
         lineHeight: 1.3
     }
 }

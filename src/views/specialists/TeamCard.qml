@@ -72,7 +72,7 @@ Item {
                     elide: Text.ElideRight
                     color: Theme.text
                     font.family: Theme.bodyFont
-                    font.pixelSize: 13.5
+                    font.pixelSize: 13
                     font.weight: Font.Bold
                 }
                 Text {
@@ -81,7 +81,7 @@ Item {
                     elide: Text.ElideRight
                     color: Theme.muted
                     font.family: Theme.bodyFont
-                    font.pixelSize: 10.5
+                    font.pixelSize: 11
                 }
             }
             Row {

@@ -150,7 +150,7 @@ Item {
             elide: Text.ElideRight
             color: Theme.muted
             font.family: Theme.bodyFont
-            font.pixelSize: 12.5
+            font.pixelSize: 13
         }
         Text {
             id: arrow
@@ -172,13 +172,14 @@ Item {
         }
     }
 
-    // Zoom.
+    // Zoom, at the top and clear of the assistant's card, which sits at the top centre.
     Row {
-        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.right: parent.right
+        anchors.rightMargin: 24
         y: 74
         spacing: 10
         Repeater {
-            model: [{ name: "teamZoomOut", label: "\u2212" }, { name: "zoomText" }, { name: "teamZoomIn", label: "\uFF0B" }]
+            model: [{ name: "teamZoomOut", label: "\u2212" }, { name: "zoomText" }, { name: "teamZoomIn", label: "+" }]
             delegate: Item {
                 required property var modelData
                 width: modelData.name === "zoomText" ? 52 : 32
@@ -215,7 +216,7 @@ Item {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
+        anchors.bottomMargin: 3
         text: "CLICK A CARD FOR ITS DASHBOARD \u00B7 ESC CLOSES"
         color: Theme.dim
         font.family: Theme.monoFont

@@ -34,8 +34,8 @@ Grid {
                     text: tile.modelData.label
                     color: Theme.muted
                     font.family: Theme.monoFont
-                    font.pixelSize: 8.5
-                    font.letterSpacing: 8.5 * 0.14
+                    font.pixelSize: 9
+                    font.letterSpacing: 9 * 0.14
                     font.capitalization: Font.AllUppercase
                 }
                 Row {

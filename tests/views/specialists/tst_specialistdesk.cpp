@@ -208,7 +208,8 @@ private slots:
         m_rig->conversation.missionToolStarted(QStringLiteral("plumora_kpis"));
         QVERIFY(!m_rig->conversation.activeSpecialists().isEmpty());
         QVERIFY(waitUntil([&] { return m_rig->conversation.activeSpecialists().isEmpty(); }, 8000));
-        QVERIFY2(clock.elapsed() >= 3900, qPrintable(QString::number(clock.elapsed())));
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY2(clock.elapsed() >= 3800, qPrintable(QString::number(clock.elapsed())));
     }
 
     void removeUserCreatedSpecialist()

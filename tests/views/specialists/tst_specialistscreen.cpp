@@ -104,6 +104,27 @@ class TestSpecialistScreen : public QObject {
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centreOf(i));
         return true;
     }
+    // Scrolls the window's body until the item is in view, as the user would.
+    void scrollTo(QQuickItem *target)
+    {
+        for (QQuickItem *p = target; p; p = p->parentItem()) {
+            if (p->objectName() == QLatin1String("windowBody")) {
+                auto *content = p->property("contentItem").value<QQuickItem *>();
+                const double y = target->mapToItem(content, QPointF(0, 0)).y();
+                const double most = std::max(0.0, p->property("contentHeight").toDouble() - p->height());
+                p->setProperty("contentY", std::min(most, y));
+                return;
+            }
+        }
+    }
+    // Waits until the window has glided in (it starts transparent).
+    bool entered(const QString &key)
+    {
+        return waitUntil([&] {
+            QQuickItem *w = item(QStringLiteral("specialistWindow:") + key);
+            return w && w->property("entered").toBool() && w->opacity() > 0.5;
+        });
+    }
     // Where screenshots go when a folder is named for them; nothing is written otherwise.
     void shoot(const QString &name)
     {
@@ -135,6 +156,7 @@ private slots:
         m_window->resize(1280, 820);
         QQmlComponent component(m_engine.get());
         component.setData(kFrameWithSpecialists, QUrl(QStringLiteral("qrc:/specialistscreen.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         auto *root = qobject_cast<QQuickItem *>(component.createWithInitialProperties({
             {QStringLiteral("settings"), QVariant::fromValue(&m_rig->settings)},
             {QStringLiteral("connection"), QVariant::fromValue(&m_rig->connection)},
@@ -168,7 +190,7 @@ private slots:
         FrameState &frame = m_rig->frame;
         frame.pick(QStringLiteral("financien"));
         for (const char *key : {"overview", "revenue", "chat", "work"})
-            QVERIFY2(item(QStringLiteral("specialistWindow:") + QLatin1String(key)), key);
+            QVERIFY2(entered(QLatin1String(key)), key);
         QCOMPARE(item("specialistWindow:overview")->width(), 620.0);
         QCOMPARE(item("specialistWindow:revenue")->x(), 857.2);
         QVERIFY(textOf("tileValue:Revenue today").startsWith(u'\u20AC'));
@@ -193,14 +215,15 @@ private slots:
         QVERIFY(financeChat);
         m_rig->frame.pick(QStringLiteral("communicatie"));
         QVERIFY(!item("specialistWindow:overview"));
-        QVERIFY(item("specialistWindow:mailroom"));
+        QVERIFY(entered(QStringLiteral("mailroom")));
+        QVERIFY(entered(QStringLiteral("chat")));
         const QStringList mail = textsUnder(item("specialistWindow:mailroom"));
         QVERIFY2(!mail.filter(QStringLiteral("unread")).isEmpty(), qPrintable(mail.join(u'\n')));
         QCOMPARE(textsUnder(item("specialistWindow:chat")).filter(QStringLiteral("Chat \u00B7 Communications")).size(), 1);
         shoot(QStringLiteral("communications"));
 
         m_rig->frame.pick(QStringLiteral("ochtendbriefing"));
-        QVERIFY(item("specialistWindow:briefing"));
+        QVERIFY(entered(QStringLiteral("briefing")));
         QCOMPARE(textOf("tileValue:Status"), QStringLiteral("ON"));
         shoot(QStringLiteral("briefing"));
     }
@@ -209,6 +232,8 @@ private slots:
     {
         ConversationController &conversation = m_rig->conversation;
         m_rig->frame.pick(QStringLiteral("financien"));
+        QVERIFY(entered(QStringLiteral("work")));
+        scrollTo(item("quickAction:How are we doing?"));
         QVERIFY(click(QStringLiteral("quickAction:How are we doing?")));
         QVERIFY(conversation.chatOpen());
         QCOMPARE(conversation.messages().first().content,
@@ -223,10 +248,12 @@ private slots:
     void typedQuestionGoesToTheSpecialistWithoutTheChatLayer()
     {
         m_rig->frame.pick(QStringLiteral("ops-plumora"));
+        QVERIFY(entered(QStringLiteral("chat")));
         QQuickItem *input = item("specialistChatInput");
         QVERIFY(input);
         QVERIFY(click(QStringLiteral("specialistChatInput")));
-        QTest::keyClicks(m_window.get(), QStringLiteral("tickets?"));
+        for (const char c : QByteArrayLiteral("tickets?"))
+            QTest::keyClick(m_window.get(), c);
         QCOMPARE(m_rig->frame.specialistInput(), QStringLiteral("tickets?"));
         QTest::keyClick(m_window.get(), Qt::Key_Return);
         QCOMPARE(m_rig->conversation.messages().first().content,
