@@ -27,17 +27,21 @@ SpecialistDesk::SpecialistDesk(Services services, QObject *parent)
     connect(&m_s.roster, &Roster::rosterChanged, this, specialist);
     connect(&m_s.frame, &FrameState::specialistInputChanged, this, &SpecialistDesk::chatInputChanged);
     connect(&m_s.conversation, &ConversationController::connectedChanged, this, &SpecialistDesk::chatInputChanged);
-    connect(&m_s.conversation, &ConversationController::messagesChanged, this, &SpecialistDesk::chatChanged);
-    connect(&m_s.conversation, &ConversationController::streamingTextChanged, this, [this] {
-        // Only the change between empty and not matters here; the text itself is bound directly.
+    connect(&m_s.conversation, &ConversationController::messagesChanged, this, [this] {
         emit chatChanged();
+        updateChatEmpty();
     });
+    // The streaming text itself is bound directly; here only whether there is one counts,
+    // so that the message bubbles are not rebuilt for every token.
+    connect(&m_s.conversation, &ConversationController::streamingTextChanged, this, &SpecialistDesk::updateChatEmpty);
     connect(&m_s.refresher, &SnapshotRefresher::snapshotChanged, this, &SpecialistDesk::rebuild);
     connect(&m_s.refresher, &SnapshotRefresher::automationsChanged, this, &SpecialistDesk::rebuild);
     connect(&m_s.conversation, &ConversationController::approvalChanged, this, &SpecialistDesk::rebuild);
     connect(&m_s.conversation, &ConversationController::activeSpecialistsChanged, this, &SpecialistDesk::rebuild);
     connect(&m_s.conversation, &ConversationController::assistantNameChanged, this, &SpecialistDesk::rebuild);
+    connect(&m_s.conversation, &ConversationController::assistantNameChanged, this, &SpecialistDesk::chatChanged);
     rebuild();
+    updateChatEmpty();
 }
 
 std::optional<Specialist> SpecialistDesk::focused() const
@@ -126,9 +130,13 @@ QVariantList SpecialistDesk::chatMessages() const
     return list;
 }
 
-bool SpecialistDesk::chatEmpty() const
+void SpecialistDesk::updateChatEmpty()
 {
-    return m_s.conversation.messages().isEmpty() && m_s.conversation.streamingText().isEmpty();
+    const bool empty = m_s.conversation.messages().isEmpty() && m_s.conversation.streamingText().isEmpty();
+    if (empty == m_chatEmpty)
+        return;
+    m_chatEmpty = empty;
+    emit chatEmptyChanged();
 }
 
 QString SpecialistDesk::emptyChatText() const

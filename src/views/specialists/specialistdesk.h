@@ -39,7 +39,8 @@ class SpecialistDesk : public QObject {
     Q_PROPERTY(QVariantMap contents READ contents NOTIFY contentsChanged)
     /// The last six messages of the conversation: role, content, author (empty for the user).
     Q_PROPERTY(QVariantList chatMessages READ chatMessages NOTIFY chatChanged)
-    Q_PROPERTY(bool chatEmpty READ chatEmpty NOTIFY chatChanged)
+    /// Neither messages nor a streaming reply: the chat shows its example bubble.
+    Q_PROPERTY(bool chatEmpty READ chatEmpty NOTIFY chatEmptyChanged)
     Q_PROPERTY(QString emptyChatText READ emptyChatText NOTIFY specialistChanged)
     Q_PROPERTY(QString chatPlaceholder READ chatPlaceholder NOTIFY chatInputChanged)
     Q_PROPERTY(bool chatEnabled READ chatEnabled NOTIFY chatInputChanged)
@@ -67,7 +68,7 @@ public:
     [[nodiscard]] QVariantList windows() const;
     [[nodiscard]] QVariantMap contents() const { return m_contents; }
     [[nodiscard]] QVariantList chatMessages() const;
-    [[nodiscard]] bool chatEmpty() const;
+    [[nodiscard]] bool chatEmpty() const { return m_chatEmpty; }
     [[nodiscard]] QString emptyChatText() const;
     [[nodiscard]] QString chatPlaceholder() const;
     [[nodiscard]] bool chatEnabled() const;
@@ -97,15 +98,18 @@ signals:
     void windowsChanged();
     void contentsChanged();
     void chatChanged();
+    void chatEmptyChanged();
     void chatInputChanged();
 
 private:
     [[nodiscard]] std::optional<Specialist> focused() const;
     void rebuild();
+    void updateChatEmpty();
 
     Services m_s;
     QSizeF m_size{1280, 820};
     QVariantMap m_contents;
+    bool m_chatEmpty = true;
 };
 
 } // namespace kelvo
