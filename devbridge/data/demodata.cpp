@@ -137,6 +137,11 @@ QJsonArray specialists()
                     {u"name"_s, u"Chargeback Watch"_s},
                     {u"desc"_s, u"Follows Quessa's CCBill chargebacks every day and explains each spike."_s},
                     {u"palette"_s, QJsonArray{u"#F28BA8"_s, u"#3B0D1B"_s}}},
+        // Without a palette: its orb takes the hue of its place in the list.
+        QJsonObject{{u"id"_s, u"creator-churn"_s},
+                    {u"name"_s, u"Creator Churn"_s},
+                    {u"desc"_s, u"Spots Plumora creators whose subscribers are leaving and says whom to call "
+                                "first.\nChecks every evening."_s}},
     };
 }
 

@@ -9,6 +9,7 @@ import Kelvo.Views.Sources
 import Kelvo.Views.Work
 import Kelvo.Views.Knowledge
 import Kelvo.Views.Settings
+import Kelvo.Views.Specialists
 
 // The main window: the frame fills it.
 Window {
@@ -30,6 +31,8 @@ Window {
     required property KnowledgeController knowledge
     required property SettingsPage settingsPage
     required property Onboarding onboarding
+    required property SpecialistDesk specialistDesk
+    required property TeamCanvas teamCanvas
 
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
@@ -49,13 +52,32 @@ Window {
         pills: window.pills
         dialogs: window.dialogs
         views: ({
+            "team": teamView,
             "sources": sourcesView,
             "inbox": inboxView,
             "work": workPane,
             "knowledge": knowledgeView,
             "settings": settingsView,
         })
+        specialistWindows: specialistWindows
         sheets: sheetLayer
+    }
+
+    Component {
+        id: teamView
+        TeamView {
+            canvas: window.teamCanvas
+            frame: window.frame
+        }
+    }
+
+    Component {
+        id: specialistWindows
+        SpecialistWindows {
+            desk: window.specialistDesk
+            frame: window.frame
+            conversation: window.conversation
+        }
     }
 
     Component {

@@ -27,9 +27,11 @@
 #include "settingspage.h"
 #include "snapshotrefresher.h"
 #include "sourcesview.h"
+#include "specialistdesk.h"
 #include "speechqueue.h"
 #include "statusline.h"
 #include "statuspills.h"
+#include "teamcanvas.h"
 #include "audio/wakemicrophone.h"
 #include "wakewordcontroller.h"
 #include "windowkeys.h"
@@ -116,6 +118,15 @@ void AppRoot::startSourcesAndInbox()
     m_sources = std::make_unique<SourcesView>(
         SourcesView::Services{*m_bridge, *m_settings, *m_refresher, *m_frame, m_dialogs.get()});
     m_inbox = std::make_unique<InboxView>(*m_refresher, *m_conversation, *m_frame);
+}
+
+// The focused specialist's windows and the team canvas.
+void AppRoot::startSpecialists()
+{
+    m_specialistDesk = std::make_unique<SpecialistDesk>(
+        SpecialistDesk::Services{*m_frame, *m_roster, *m_refresher, *m_conversation, *m_bridge, *m_status});
+    m_teamCanvas = std::make_unique<TeamCanvas>(
+        TeamCanvas::Services{*m_frame, *m_roster, *m_refresher, *m_conversation, *m_bridge, m_dialogs.get()});
 }
 
 void AppRoot::startOperator()
@@ -211,6 +222,7 @@ void AppRoot::start()
     startOperator();
     startFrame();
     startSourcesAndInbox();
+    startSpecialists();
     startWakeWord();
     startWork();
     startKnowledge();
@@ -235,6 +247,8 @@ void AppRoot::start()
         {QStringLiteral("knowledge"), QVariant::fromValue(m_knowledge.get())},
         {QStringLiteral("settingsPage"), QVariant::fromValue(m_settingsPage.get())},
         {QStringLiteral("onboarding"), QVariant::fromValue(m_onboarding.get())},
+        {QStringLiteral("specialistDesk"), QVariant::fromValue(m_specialistDesk.get())},
+        {QStringLiteral("teamCanvas"), QVariant::fromValue(m_teamCanvas.get())},
         {QStringLiteral("title"), m_description.windowTitle},
         {QStringLiteral("width"), m_description.windowSize.width()},
         {QStringLiteral("height"), m_description.windowSize.height()},

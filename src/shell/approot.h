@@ -34,9 +34,11 @@ class SettingsPage;
 class SettingsStore;
 class SnapshotRefresher;
 class SourcesView;
+class SpecialistDesk;
 class SpeechQueue;
 class StatusLine;
 class StatusPills;
+class TeamCanvas;
 class WakeWordController;
 class WindowKeys;
 class WorkController;
@@ -62,6 +64,7 @@ private:
     void startWork();
     void startKnowledge();
     void startSettings();
+    void startSpecialists();
 
     AppDescription m_description;
     QNetworkAccessManager m_network;
@@ -96,6 +99,8 @@ private:
     std::unique_ptr<KnowledgeController> m_knowledge;
     std::unique_ptr<SettingsPage> m_settingsPage;
     std::unique_ptr<Onboarding> m_onboarding;
+    std::unique_ptr<SpecialistDesk> m_specialistDesk;
+    std::unique_ptr<TeamCanvas> m_teamCanvas;
     // Last: its streams call into the hands-free turn, the speech queue and the meter.
     std::unique_ptr<WakeWordController> m_wake;
     QQmlApplicationEngine m_engine;

@@ -914,7 +914,7 @@ private slots:
         QCOMPARE(send("POST", u"/rules/remove"_s, R"({"pattern":"ls *"})").status, 200);
         QVERIFY(!get(u"/rules"_s).json()[u"rules"].toArray().contains(u"ls *"_s));
         QCOMPARE(send("DELETE", u"/specialists/agency-scout"_s).status, 200);
-        QCOMPARE(get(u"/specialists"_s).json()[u"specialists"].toArray().size(), 1);
+        QCOMPARE(get(u"/specialists"_s).json()[u"specialists"].toArray().size(), 2);
     }
 
     void missionsAreCreatedSavedAndDeleted()

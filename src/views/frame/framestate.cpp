@@ -105,6 +105,14 @@ void FrameState::setNotice(const QString &text)
     emit noticeChanged();
 }
 
+void FrameState::setSpecialistInput(const QString &text)
+{
+    if (m_specialistInput == text)
+        return;
+    m_specialistInput = text;
+    emit specialistInputChanged();
+}
+
 bool FrameState::worldInFront() const
 {
     return m_focused.isEmpty() && m_openView.isEmpty() && !m_chatOpen && !m_onboardingShowing && !m_addSourceOpen
@@ -165,6 +173,7 @@ void FrameState::focusSpecialist(const QString &id)
     if (!s || s->dim)
         return;
     setOpenView(QString());
+    setSpecialistInput(QString());
     setFocused(m_focused == id ? QString() : id);
 }
 

@@ -35,6 +35,8 @@ class FrameState : public QObject {
     Q_PROPERTY(QString viewModeTip READ viewModeTip NOTIFY detailedChanged)
     Q_PROPERTY(int windowOrder READ windowOrder NOTIFY windowOrderChanged)
     Q_PROPERTY(QString notice READ notice WRITE setNotice NOTIFY noticeChanged)
+    /// The input field of the focused specialist's chat.
+    Q_PROPERTY(QString specialistInput READ specialistInput WRITE setSpecialistInput NOTIFY specialistInputChanged)
     Q_PROPERTY(bool worldInFront READ worldInFront NOTIFY coverChanged)
     Q_PROPERTY(bool hintShown READ hintShown NOTIFY coverChanged)
     /// The busy specialists plus the focused one, for the world's pulsing orbs.
@@ -79,6 +81,8 @@ public:
     [[nodiscard]] int windowOrder() const { return m_windowOrder; }
     [[nodiscard]] QString notice() const { return m_notice; }
     void setNotice(const QString &text);
+    [[nodiscard]] QString specialistInput() const { return m_specialistInput; }
+    void setSpecialistInput(const QString &text);
     [[nodiscard]] bool worldInFront() const;
     [[nodiscard]] bool hintShown() const { return m_detailed && worldInFront() && !m_subtitleShown; }
     [[nodiscard]] QStringList worldActiveIds() const;
@@ -101,8 +105,9 @@ public:
     /// Clears the focused specialist and opens the view; the open view's id closes it.
     /// Settings is the exception: it leaves the specialist's windows open.
     Q_INVOKABLE void toggleView(const QString &id);
-    /// Opens a specialist's windows, or closes them when it is already focused. An
-    /// unknown or dim id changes nothing; an empty one shows the world.
+    /// Opens a specialist's windows, or closes them when it is already focused, with an
+    /// empty chat input either way. An unknown or dim id changes nothing; an empty one
+    /// shows the world.
     Q_INVOKABLE void focusSpecialist(const QString &id);
     /// The world's pick: empty space shows the world, an orb focuses its specialist.
     Q_INVOKABLE void pick(const QString &id) { focusSpecialist(id); }
@@ -122,6 +127,7 @@ signals:
     void detailedChanged();
     void windowOrderChanged();
     void noticeChanged();
+    void specialistInputChanged();
     void coverChanged();
     void worldActiveIdsChanged();
     /// After the Inbox has been opened on a channel by openInbox().
@@ -140,6 +146,7 @@ private:
     bool m_detailed = true;
     int m_windowOrder = kFirstWindowOrder;
     QString m_notice;
+    QString m_specialistInput;
     QStringList m_busy;
     bool m_chatOpen = false;
     bool m_connectionDialogOpen = false;

@@ -130,6 +130,15 @@ QCoro::Task<> Roster::refreshRoster()
     emit rosterChanged();
 }
 
+void Roster::forget(const QString &id)
+{
+    const auto removed = m_custom.removeIf([&id](const Specialist &s) { return s.id == id; });
+    if (removed == 0)
+        return;
+    ++m_fetchSerial; // a fetch already under way may still list it
+    emit rosterChanged();
+}
+
 void Roster::settingsChanged(const Settings &before, const Settings &after)
 {
     if (before.apiKey != after.apiKey)

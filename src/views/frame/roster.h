@@ -43,6 +43,9 @@ public:
     /// Fetches the user-created specialists and replaces that part of the list on success;
     /// does nothing without an API key. A failed fetch keeps the previous list silently.
     QCoro::Task<> refreshRoster();
+    /// Drops a user-created specialist that the Bridge has just deleted, without waiting
+    /// for the next fetch.
+    void forget(const QString &id);
 
 public slots:
     /// The first fetch.

@@ -1,0 +1,230 @@
+#include "specialistdesk.h"
+
+#include "bridgeclient.h"
+#include "conversationcontroller.h"
+#include "framestate.h"
+#include "roster.h"
+#include "snapshotrefresher.h"
+#include "specialistcatalog.h"
+#include "statusline.h"
+#include "windowplan.h"
+
+#include <QPointer>
+
+namespace kelvo {
+
+SpecialistDesk::SpecialistDesk(Services services, QObject *parent)
+    : QObject(parent)
+    , m_s(services)
+{
+    const auto specialist = [this] {
+        emit specialistChanged();
+        emit windowsChanged();
+        emit chatInputChanged();
+        rebuild();
+    };
+    connect(&m_s.frame, &FrameState::focusedSpecialistChanged, this, specialist);
+    connect(&m_s.roster, &Roster::rosterChanged, this, specialist);
+    connect(&m_s.frame, &FrameState::specialistInputChanged, this, &SpecialistDesk::chatInputChanged);
+    connect(&m_s.conversation, &ConversationController::connectedChanged, this, &SpecialistDesk::chatInputChanged);
+    connect(&m_s.conversation, &ConversationController::messagesChanged, this, [this] {
+        emit chatChanged();
+        updateChatEmpty();
+    });
+    // The streaming text itself is bound directly; here only whether there is one counts,
+    // so that the message bubbles are not rebuilt for every token.
+    connect(&m_s.conversation, &ConversationController::streamingTextChanged, this, &SpecialistDesk::updateChatEmpty);
+    connect(&m_s.refresher, &SnapshotRefresher::snapshotChanged, this, &SpecialistDesk::rebuild);
+    connect(&m_s.refresher, &SnapshotRefresher::automationsChanged, this, &SpecialistDesk::rebuild);
+    connect(&m_s.conversation, &ConversationController::approvalChanged, this, &SpecialistDesk::rebuild);
+    connect(&m_s.conversation, &ConversationController::activeSpecialistsChanged, this, &SpecialistDesk::rebuild);
+    connect(&m_s.conversation, &ConversationController::assistantNameChanged, this, &SpecialistDesk::rebuild);
+    connect(&m_s.conversation, &ConversationController::assistantNameChanged, this, &SpecialistDesk::chatChanged);
+    rebuild();
+    updateChatEmpty();
+}
+
+std::optional<Specialist> SpecialistDesk::focused() const
+{
+    const QString id = m_s.frame.focusedSpecialist();
+    return id.isEmpty() ? std::nullopt : m_s.roster.findSpecialist(id);
+}
+
+QString SpecialistDesk::specialistId() const
+{
+    const auto s = focused();
+    return s ? s->id : QString();
+}
+
+QString SpecialistDesk::name() const
+{
+    const auto s = focused();
+    return s ? s->name : QString();
+}
+
+QString SpecialistDesk::colour() const
+{
+    const auto s = focused();
+    return s ? s->windowColour() : QStringLiteral("#7FE3B6");
+}
+
+void SpecialistDesk::setWindowSize(QSizeF size)
+{
+    if (m_size == size || size.isEmpty())
+        return;
+    m_size = size;
+    emit windowsChanged();
+}
+
+QVariantList SpecialistDesk::windows() const
+{
+    const auto s = focused();
+    if (!s)
+        return {};
+    QVariantList list;
+    for (const WindowSpec &w : WindowPlan::forSpecialist(*s, m_size))
+        list.append(w.toVariant());
+    return list;
+}
+
+DeskData SpecialistDesk::data() const
+{
+    DeskData d;
+    d.snapshot = m_s.refresher.snapshot();
+    d.automations = m_s.refresher.automations();
+    if (const auto approval = m_s.conversation.pendingApproval())
+        d.approval = std::pair{approval->description, approval->offersAlways()};
+    d.roster = m_s.roster.roster();
+    d.busy = m_s.conversation.activeSpecialists();
+    d.assistantName = m_s.conversation.assistantName();
+    return d;
+}
+
+void SpecialistDesk::rebuild()
+{
+    QVariantMap contents;
+    if (const auto s = focused()) {
+        const DeskData d = data();
+        for (const WindowSpec &w : WindowPlan::forSpecialist(*s, m_size)) {
+            if (!w.isChat())
+                contents.insert(w.key, windowcontents::blocks(*s, w.key, d));
+        }
+    }
+    // Unchanged contents keep their items, and with them hover and scroll positions.
+    if (contents == m_contents)
+        return;
+    m_contents = contents;
+    emit contentsChanged();
+}
+
+QVariantList SpecialistDesk::chatMessages() const
+{
+    const QList<ConversationMessage> &all = m_s.conversation.messages();
+    QVariantList list;
+    for (qsizetype i = std::max<qsizetype>(0, all.size() - kChatMessages); i < all.size(); ++i) {
+        const bool assistant = all[i].role == QLatin1String("assistant");
+        list.append(QVariantMap{{QStringLiteral("role"), all[i].role},
+                                {QStringLiteral("content"), all[i].content},
+                                {QStringLiteral("author"), assistant ? m_s.conversation.assistantName() : QString()}});
+    }
+    return list;
+}
+
+void SpecialistDesk::updateChatEmpty()
+{
+    const bool empty = m_s.conversation.messages().isEmpty() && m_s.conversation.streamingText().isEmpty();
+    if (empty == m_chatEmpty)
+        return;
+    m_chatEmpty = empty;
+    emit chatEmptyChanged();
+}
+
+QString SpecialistDesk::emptyChatText() const
+{
+    const auto s = focused();
+    if (!s)
+        return {};
+    const QList<QuickAction> actions = specialistcatalog::quickActions(s->id);
+    const QString example = actions.isEmpty() ? QStringLiteral("How are we doing?") : actions.first().label;
+    return QStringLiteral("Ask ") + s->name + QStringLiteral(" anything \u2014 e.g. \u201C") + example
+           + QStringLiteral("\u201D");
+}
+
+QString SpecialistDesk::chatPlaceholder() const
+{
+    return chatEnabled() ? QStringLiteral("Ask ") + name() + QStringLiteral(" anything\u2026")
+                         : QStringLiteral("Connect to the Core first");
+}
+
+bool SpecialistDesk::chatEnabled() const
+{
+    return m_s.conversation.connected();
+}
+
+bool SpecialistDesk::canSend() const
+{
+    return chatEnabled() && !m_s.frame.specialistInput().trimmed().isEmpty();
+}
+
+void SpecialistDesk::sendChat()
+{
+    const auto s = focused();
+    if (!s || !canSend())
+        return;
+    const QString text = m_s.frame.specialistInput().trimmed();
+    m_s.frame.setSpecialistInput(QString());
+    m_s.conversation.sendText(specialistcatalog::addressTo(s->name) + text);
+}
+
+void SpecialistDesk::quickAction(const QString &request)
+{
+    if (request.isEmpty()) {
+        addSource();
+        return;
+    }
+    m_s.conversation.openChat();
+    m_s.conversation.sendText(request);
+}
+
+void SpecialistDesk::addSource()
+{
+    m_s.frame.setAddSourceOpen(true);
+}
+
+void SpecialistDesk::answer(const QString &choice)
+{
+    m_s.conversation.answer(choice);
+}
+
+QCoro::Task<> SpecialistDesk::runAutomation(QString id)
+{
+    QString name = id;
+    for (const Automation &a : m_s.refresher.automations()) {
+        if (a.id == id)
+            name = a.name;
+    }
+    const QPointer<SpecialistDesk> self(this);
+    const auto result = co_await m_s.bridge.automationAction(id, QStringLiteral("run"));
+    if (!self || result.isCancelled())
+        co_return;
+    m_s.status.setStatusMessage(result.ok() ? QStringLiteral("\u25B6 ") + name + QStringLiteral(" started")
+                                            : result.message());
+}
+
+QCoro::Task<> SpecialistDesk::switchAutomation(QString id, bool enabled)
+{
+    const QPointer<SpecialistDesk> self(this);
+    const auto result = co_await m_s.bridge.automationAction(id, enabled ? QStringLiteral("resume")
+                                                                         : QStringLiteral("pause"));
+    if (!self || result.isCancelled())
+        co_return;
+    if (!result.ok()) {
+        m_s.status.setStatusMessage(result.message());
+        // The switch flipped under the pointer; the unchanged list puts it back.
+        emit contentsChanged();
+        co_return;
+    }
+    co_await m_s.refresher.refreshSnapshot(true);
+}
+
+} // namespace kelvo
