@@ -4,6 +4,7 @@
 #include "demodata.h"
 
 #include "apitypes.h"
+#include "demomissions.h"
 
 using namespace Qt::StringLiterals;
 
@@ -291,7 +292,11 @@ QJsonValue demoSeed(Collection collection, const QDateTime &now)
     case Collection::Goals: return goals();
     case Collection::Rules: return rules();
     case Collection::Specialists: return specialists();
-    case Collection::Missions: return QJsonArray{finishedMission(now)};
+    case Collection::Missions: {
+        QJsonArray missions = demoMissions(now);
+        missions.append(finishedMission(now));
+        return missions;
+    }
     case Collection::Documents: return documents();
     }
     Q_UNREACHABLE();

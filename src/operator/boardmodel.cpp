@@ -359,7 +359,6 @@ void BoardModel::open()
 
 void BoardModel::close()
 {
-    m_open = false;
     if (m_services.close)
         m_services.close();
 }

@@ -136,6 +136,8 @@ public:
 
     /// The board opens: everything selected and typed is forgotten, and the missions load.
     Q_INVOKABLE void open();
+    /// The board is no longer shown (closed by any means).
+    Q_INVOKABLE void leave() { m_open = false; }
     /// The board's close button.
     Q_INVOKABLE void close();
     /// Puts a chip's brief into the field and selects its business.

@@ -1,9 +1,11 @@
 import QtQuick
 import QtQuick.Window
 import Kelvo.Net
+import Kelvo.Operator
 import Kelvo.Theme
 import Kelvo.Voice
 import Kelvo.Views
+import Kelvo.Views.Board
 
 // The main window: the frame fills it.
 Window {
@@ -19,6 +21,7 @@ Window {
     required property KeyFigures figures
     required property StatusPills pills
     required property DialogHost dialogs
+    required property BoardModel board
 
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
@@ -37,5 +40,11 @@ Window {
         figures: window.figures
         pills: window.pills
         dialogs: window.dialogs
+        views: ({ "operator": boardView })
+    }
+
+    Component {
+        id: boardView
+        MissionBoard { board: window.board }
     }
 }

@@ -10,6 +10,7 @@
 namespace kelvo {
 
 class AssistantStatus;
+class BoardModel;
 class BridgeClient;
 class ConnectionController;
 class ConversationController;
@@ -52,6 +53,7 @@ private:
     void startOperator();
     void startFrame();
     void startWakeWord();
+    void startBoard();
 
     AppDescription m_description;
     QNetworkAccessManager m_network;
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<KeyFigures> m_figures;
     std::unique_ptr<StatusPills> m_pills;
     std::unique_ptr<DialogHost> m_dialogs;
+    std::unique_ptr<BoardModel> m_board;
     // Last: its streams call into the hands-free turn, the speech queue and the meter.
     std::unique_ptr<WakeWordController> m_wake;
     QQmlApplicationEngine m_engine;
