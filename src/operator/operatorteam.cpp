@@ -141,7 +141,7 @@ int wordCount(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return 0;
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     return int(trimmed.split(whitespace).size());
 }
 

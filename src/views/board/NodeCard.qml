@@ -89,14 +89,14 @@ Rectangle {
                 text: card.node.label ?? ""
                 color: Theme.dim
                 font.family: Theme.monoFont
-                font.pixelSize: 8
-                font.letterSpacing: 0.8
+                font.pixelSize: 7
+                font.letterSpacing: 0.6
             }
         }
         Text {
             objectName: "nodeText:" + (card.node.id ?? "")
             width: parent.width
-            height: 26
+            height: 28
             text: card.node.textLine ?? ""
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             maximumLineCount: 2
@@ -104,7 +104,6 @@ Rectangle {
             color: Theme.muted
             font.family: Theme.bodyFont
             font.pixelSize: 10
-            lineHeight: 1.1
         }
         Text {
             objectName: "nodeFooter:" + (card.node.id ?? "")
