@@ -131,8 +131,6 @@ public:
     [[nodiscard]] QStringList edges() const { return m_edges; }
     [[nodiscard]] QVariantMap nodeDetail() const { return m_nodeDetail; }
     [[nodiscard]] QVariantList operators() const { return m_operators; }
-    /// The selected node or operator id; empty for none.
-    [[nodiscard]] QString selection() const { return m_selection; }
 
     /// The board opens: everything selected and typed is forgotten, and the missions load.
     Q_INVOKABLE void open();
