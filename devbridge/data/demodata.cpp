@@ -293,8 +293,10 @@ QJsonValue demoSeed(Collection collection, const QDateTime &now)
     case Collection::Rules: return rules();
     case Collection::Specialists: return specialists();
     case Collection::Missions: {
-        QJsonArray missions = demoMissions(now);
-        missions.append(finishedMission(now));
+        // The referral programme stays first, where the Bridge's own tests look for it.
+        QJsonArray missions{finishedMission(now)};
+        for (const QJsonValue &mission : demoMissions(now))
+            missions.append(mission);
         return missions;
     }
     case Collection::Documents: return documents();
