@@ -4,6 +4,7 @@
 #include "demodata.h"
 
 #include "apitypes.h"
+#include "demomissions.h"
 
 using namespace Qt::StringLiterals;
 
@@ -324,7 +325,13 @@ QJsonValue demoSeed(Collection collection, const QDateTime &now)
     case Collection::Goals: return goals();
     case Collection::Rules: return rules();
     case Collection::Specialists: return specialists();
-    case Collection::Missions: return QJsonArray{finishedMission(now)};
+    case Collection::Missions: {
+        // The referral programme stays first, where the Bridge's own tests look for it.
+        QJsonArray missions{finishedMission(now)};
+        for (const QJsonValue &mission : demoMissions(now))
+            missions.append(mission);
+        return missions;
+    }
     case Collection::Documents: return documents();
     }
     Q_UNREACHABLE();

@@ -141,6 +141,14 @@ QCoro::Task<Result<>> MissionStore::loadMissions()
             missions.append(std::make_shared<const Mission>(listedMission));
         }
     }
+    // A mission launched while the list was on its way is not in it yet; it stays.
+    for (auto it = m_missions.crbegin(); it != m_missions.crend(); ++it) {
+        const QString id = (*it)->id();
+        const bool listed = std::any_of(missions.cbegin(), missions.cend(),
+                                        [&id](const MissionRecord &m) { return m->id() == id; });
+        if (m_running.contains(id) && !listed)
+            missions.prepend(*it);
+    }
     m_missions = std::move(missions);
     m_loaded = true;
     notify();

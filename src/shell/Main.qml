@@ -1,9 +1,11 @@
 import QtQuick
 import QtQuick.Window
 import Kelvo.Net
+import Kelvo.Operator
 import Kelvo.Theme
 import Kelvo.Voice
 import Kelvo.Views
+import Kelvo.Views.Board
 import Kelvo.Views.Inbox
 import Kelvo.Views.Sources
 import Kelvo.Views.Work
@@ -25,6 +27,7 @@ Window {
     required property KeyFigures figures
     required property StatusPills pills
     required property DialogHost dialogs
+    required property BoardModel board
     required property SourcesView sources
     required property InboxView inbox
     required property WorkController work
@@ -53,6 +56,7 @@ Window {
         dialogs: window.dialogs
         views: ({
             "team": teamView,
+            "operator": boardView,
             "sources": sourcesView,
             "inbox": inboxView,
             "work": workPane,
@@ -61,6 +65,11 @@ Window {
         })
         specialistWindows: specialistWindows
         sheets: sheetLayer
+    }
+
+    Component {
+        id: boardView
+        MissionBoard { board: window.board }
     }
 
     Component {

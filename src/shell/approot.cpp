@@ -1,11 +1,13 @@
 #include "approot.h"
 
 #include "assistantstatus.h"
+#include "boardmodel.h"
 #include "bridgeclient.h"
 #include "connectioncontroller.h"
 #include "conversationcontroller.h"
 #include "dialoghost.h"
 #include "endpointrecorder.h"
+#include "formatdatetime.h"
 #include "framestate.h"
 #include "handsfreeturn.h"
 #include "inboxview.h"
@@ -38,6 +40,8 @@
 #include "workcontroller.h"
 #include "worldview.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <qcoro/qcorotask.h>
@@ -198,6 +202,36 @@ void AppRoot::startSettings()
     QObject::connect(m_connection.get(), &ConnectionController::onboardingNeeded, m_onboarding.get(), &Onboarding::start);
 }
 
+// The mission board: it follows the settings and the connection, asks through the dialog
+// host, copies to the system clipboard and closes its view through the frame.
+void AppRoot::startBoard()
+{
+    m_board = std::make_unique<BoardModel>(*m_missions, *m_missionEngine, BoardModel::Services{
+        [this](QString title, QString body, QString confirmLabel) {
+            return confirmDialog(m_dialogs.get(), std::move(title), {std::move(body), std::move(confirmLabel), true});
+        },
+        [](const QString &text) {
+            QClipboard *clipboard = QGuiApplication::clipboard();
+            if (!clipboard)
+                return false;
+            clipboard->setText(text);
+            // The clipboard reports no refusal; reading back is the only way to tell.
+            return clipboard->text() == text;
+        },
+        [this] {
+            if (m_frame->openView() == QLatin1String("operator"))
+                m_frame->toggleView(QStringLiteral("operator"));
+        },
+        [](const QString &text) { return formatDateTime(text); },
+    });
+    m_board->setSettings(m_settings->record());
+    m_board->setConnected(m_connection->connected());
+    QObject::connect(m_settings.get(), &SettingsController::recordChanged, m_board.get(),
+                     [this] { m_board->setSettings(m_settings->record()); });
+    QObject::connect(m_connection.get(), &ConnectionController::statusChanged, m_board.get(),
+                     [this] { m_board->setConnected(m_connection->connected()); });
+}
+
 void AppRoot::start()
 {
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -227,6 +261,7 @@ void AppRoot::start()
     startWork();
     startKnowledge();
     startSettings();
+    startBoard();
     m_frame->setConnectionDialogOpen(loaded.apiKey.isEmpty());
 
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -249,6 +284,7 @@ void AppRoot::start()
         {QStringLiteral("onboarding"), QVariant::fromValue(m_onboarding.get())},
         {QStringLiteral("specialistDesk"), QVariant::fromValue(m_specialistDesk.get())},
         {QStringLiteral("teamCanvas"), QVariant::fromValue(m_teamCanvas.get())},
+        {QStringLiteral("board"), QVariant::fromValue(m_board.get())},
         {QStringLiteral("title"), m_description.windowTitle},
         {QStringLiteral("width"), m_description.windowSize.width()},
         {QStringLiteral("height"), m_description.windowSize.height()},

@@ -10,6 +10,7 @@
 namespace kelvo {
 
 class AssistantStatus;
+class BoardModel;
 class BridgeClient;
 class ConnectionController;
 class ConversationController;
@@ -65,6 +66,7 @@ private:
     void startKnowledge();
     void startSettings();
     void startSpecialists();
+    void startBoard();
 
     AppDescription m_description;
     QNetworkAccessManager m_network;
@@ -101,6 +103,7 @@ private:
     std::unique_ptr<Onboarding> m_onboarding;
     std::unique_ptr<SpecialistDesk> m_specialistDesk;
     std::unique_ptr<TeamCanvas> m_teamCanvas;
+    std::unique_ptr<BoardModel> m_board;
     // Last: its streams call into the hands-free turn, the speech queue and the meter.
     std::unique_ptr<WakeWordController> m_wake;
     QQmlApplicationEngine m_engine;

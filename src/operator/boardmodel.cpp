@@ -1,0 +1,540 @@
+#include "boardmodel.h"
+
+#include "missionengine.h"
+#include "operatorteam.h"
+#include "pipelinestate.h"
+
+#include <QPointer>
+
+namespace kelvo {
+
+namespace {
+
+const QString canvasView = QStringLiteral("canvas");
+const QString listView = QStringLiteral("list");
+
+const QStringList stepLabels{QStringLiteral("Plan"), QStringLiteral("Research · Strategy"), QStringLiteral("Build"),
+                             QStringLiteral("Review"), QStringLiteral("Deliver")};
+
+/// "orchestrator" → "Orchestrator", "lead researcher" → "Lead Researcher".
+QString capitalisedWords(const QString &text)
+{
+    QString result = text;
+    bool wordStart = true;
+    for (QChar &c : result) {
+        if (wordStart && c.isLetter())
+            c = c.toUpper();
+        wordStart = c.isSpace();
+    }
+    return result;
+}
+
+QVariantList logLines(const Mission &mission)
+{
+    const QJsonArray log = mission.log();
+    QVariantList lines;
+    for (qsizetype i = std::max<qsizetype>(0, log.size() - 8); i < log.size(); ++i) {
+        const QJsonObject entry = log.at(i).toObject();
+        lines.append(QVariantMap{
+            {QStringLiteral("time"), entry.value(QLatin1String("t")).toString().mid(11, 8)},
+            {QStringLiteral("who"), capitalisedWords(entry.value(QLatin1String("who")).toString())},
+            {QStringLiteral("text"), entry.value(QLatin1String("text")).toString()},
+        });
+    }
+    return lines;
+}
+
+} // namespace
+
+BoardModel::BoardModel(MissionStore &store, MissionEngine &engine, Services services, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_engine(engine)
+    , m_services(std::move(services))
+    , m_business(team::businesses().first())
+    , m_teamView(canvasView)
+{
+    m_subscription = m_store.subscribe([this] { refresh(); });
+    refresh();
+}
+
+void BoardModel::setSettings(const Settings &settings)
+{
+    if (settings == m_settings)
+        return;
+    m_settings = settings;
+    refresh();
+    if (m_open)
+        loadFlow();
+}
+
+void BoardModel::setConnected(bool connected)
+{
+    if (connected == m_connected)
+        return;
+    m_connected = connected;
+    emit formChanged();
+}
+
+void BoardModel::setBrief(const QString &brief)
+{
+    if (brief == m_brief)
+        return;
+    m_brief = brief;
+    emit formChanged();
+}
+
+QString BoardModel::briefPlaceholder() const
+{
+    return m_connected ? QStringLiteral("What should the team build, find, or write? Be specific: what, for whom, "
+                                        "how many, in which format.")
+                       : QStringLiteral("Connect to the Core first");
+}
+
+void BoardModel::setBusiness(const QString &business)
+{
+    if (business == m_business || !team::businesses().contains(business))
+        return;
+    m_business = business;
+    emit formChanged();
+}
+
+bool BoardModel::canLaunch() const
+{
+    return m_connected && !m_launching && !m_brief.trimmed().isEmpty();
+}
+
+QString BoardModel::launchLabel() const
+{
+    return m_launching ? QStringLiteral("Starting…") : QStringLiteral("Launch mission");
+}
+
+void BoardModel::setRevision(const QString &revision)
+{
+    if (revision == m_revision)
+        return;
+    m_revision = revision;
+    emit formChanged();
+}
+
+void BoardModel::setTeamView(const QString &view)
+{
+    if ((view != canvasView && view != listView) || view == m_teamView)
+        return;
+    m_teamView = view;
+    refresh();
+}
+
+QStringList BoardModel::businesses()
+{
+    return team::businesses();
+}
+
+QVariantList BoardModel::briefTemplates()
+{
+    QVariantList list;
+    for (const team::BriefTemplate &t : team::briefTemplates())
+        list.append(QVariantMap{{QStringLiteral("label"), t.label},
+                                {QStringLiteral("business"), t.business},
+                                {QStringLiteral("brief"), t.brief}});
+    return list;
+}
+
+QVariantList BoardModel::nodePlaces()
+{
+    QVariantList list;
+    for (const pipeline::NodePlace &place : pipeline::nodes())
+        list.append(QVariantMap{{QStringLiteral("id"), place.id},
+                                {QStringLiteral("label"), place.label},
+                                {QStringLiteral("x"), place.x},
+                                {QStringLiteral("y"), place.y}});
+    return list;
+}
+
+QVariantList BoardModel::edgePlaces()
+{
+    QVariantList list;
+    for (const pipeline::EdgePlace &edge : pipeline::edges())
+        list.append(QVariantMap{{QStringLiteral("x1"), edge.x1},
+                                {QStringLiteral("y1"), edge.y1},
+                                {QStringLiteral("x2"), edge.x2},
+                                {QStringLiteral("y2"), edge.y2},
+                                {QStringLiteral("straight"), edge.straight()}});
+    return list;
+}
+
+QString BoardModel::introLine() const
+{
+    return QStringLiteral("One brief, five operators: %1 plans, the researcher and strategist prepare, the builder "
+                          "produces, the reviewer finalizes. Every step visible, every mission saved.")
+        .arg(m_settings.assistantName);
+}
+
+QVariantList BoardModel::teamRows() const
+{
+    QVariantList list;
+    for (const team::Operator &op : team::roster())
+        list.append(QVariantMap{{QStringLiteral("name"), team::displayName(op, m_settings.assistantName)},
+                                {QStringLiteral("job"), leftCharacters(op.job, 34) + QStringLiteral("…")}});
+    return list;
+}
+
+QString BoardModel::missionsHeading() const
+{
+    return QStringLiteral("Missions · %1").arg(m_missionCount);
+}
+
+MissionRecord BoardModel::selectedRecord() const
+{
+    return m_selectedId.isEmpty() ? nullptr : m_store.snapshot()->find(m_selectedId);
+}
+
+void BoardModel::refresh()
+{
+    const std::shared_ptr<const MissionSnapshot> snapshot = m_store.snapshot();
+    const auto formatTime = [this](const QString &text) {
+        return m_services.formatTime ? m_services.formatTime(text) : text;
+    };
+
+    m_runningCount = 0;
+    m_deliveredCount = 0;
+    m_missionCount = int(snapshot->missions.size());
+    m_cards.clear();
+    m_rows.clear();
+    for (const MissionRecord &record : snapshot->missions) {
+        const Mission &m = *record;
+        const bool running = snapshot->running.contains(m.id());
+        m_runningCount += running ? 1 : 0;
+        m_deliveredCount += m.status() == MissionStatus::done ? 1 : 0;
+        const QString label = team::statusLabel(m.status());
+        const QString tone = team::statusTone(m.status());
+        const QString created = formatTime(m.json().value(QLatin1String("created")).toString());
+
+        QStringList footer{m.business().toUpper(), created};
+        if (!m.deliverable().trimmed().isEmpty())
+            footer << QStringLiteral("%1 WORDS").arg(team::wordCount(m.deliverable()));
+        const QStringList states = pipeline::nodeStates(m, running);
+        m_cards.append(QVariantMap{
+            {QStringLiteral("id"), m.id()},
+            {QStringLiteral("title"), m.title()},
+            {QStringLiteral("statusLabel"), label},
+            {QStringLiteral("tone"), tone},
+            {QStringLiteral("footer"), footer.join(QStringLiteral(" · "))},
+            {QStringLiteral("nodes"), states},
+            {QStringLiteral("edges"), pipeline::edgeClasses(states)},
+        });
+        m_rows.append(QVariantMap{
+            {QStringLiteral("id"), m.id()},
+            {QStringLiteral("title"), m.title()},
+            {QStringLiteral("meta"), QStringLiteral("%1 · %2").arg(m.business(), created)},
+            {QStringLiteral("statusLabel"), QString(label).remove(QStringLiteral(" ✓"))},
+            {QStringLiteral("tone"), tone},
+            {QStringLiteral("deletable"), !running},
+            {QStringLiteral("selected"), m.id() == m_selectedId},
+        });
+    }
+
+    m_mission.clear();
+    m_nodes.clear();
+    m_edges.clear();
+    m_nodeDetail.clear();
+    m_operators.clear();
+    if (const MissionRecord record = selectedRecord()) {
+        const Mission &m = *record;
+        const bool running = snapshot->running.contains(m.id());
+        const QString status = m.status();
+
+        QString meta = QStringLiteral("%1 · started %2")
+                           .arg(m.business(), formatTime(m.json().value(QLatin1String("created")).toString()));
+        if (const std::optional<MissionPlan> plan = m.plan(); plan && !plan->deliverable.isEmpty())
+            meta += QStringLiteral(" · ") + leftCharacters(plan->deliverable, 80);
+
+        QVariantList steps;
+        const QStringList stepStates = pipeline::stepStates(m);
+        for (int i = 0; i < stepStates.size(); ++i)
+            steps.append(QVariantMap{{QStringLiteral("number"), i + 1},
+                                     {QStringLiteral("label"), stepLabels.at(i)},
+                                     {QStringLiteral("state"), stepStates.at(i)}});
+
+        const QString builderLive = snapshot->live.value(streamKey(m.id(), MissionRole::builder));
+        const bool hasDeliverable = !m.deliverable().isEmpty();
+        QString resumeLabel;
+        if (!running && status == MissionStatus::interrupted)
+            resumeLabel = QStringLiteral("▶ Resume");
+        else if (!running && status == MissionStatus::failed)
+            resumeLabel = QStringLiteral("▶ Retry");
+
+        m_mission = QVariantMap{
+            {QStringLiteral("title"), m.title()},
+            {QStringLiteral("meta"), meta},
+            {QStringLiteral("statusLabel"), team::statusLabel(status)},
+            {QStringLiteral("tone"), team::statusTone(status)},
+            {QStringLiteral("canStop"), running},
+            {QStringLiteral("resumeLabel"), resumeLabel},
+            {QStringLiteral("brief"), m.brief()},
+            {QStringLiteral("errorTitle"), m.error().isEmpty() ? QString()
+                                           : status == MissionStatus::interrupted ? QStringLiteral("Paused")
+                                                                                  : QStringLiteral("Mission failed")},
+            {QStringLiteral("errorText"), m.error()},
+            {QStringLiteral("errorFailed"), status != MissionStatus::interrupted},
+            {QStringLiteral("deliverableTitle"), hasDeliverable         ? QStringLiteral("Deliverable")
+                                                 : !builderLive.isEmpty() ? QStringLiteral("Building…")
+                                                                          : QString()},
+            {QStringLiteral("deliverableText"), hasDeliverable ? m.deliverable() : builderLive},
+            {QStringLiteral("canCopy"), hasDeliverable},
+            {QStringLiteral("summaryTitle"), QStringLiteral("%1's summary").arg(m_settings.assistantName)},
+            {QStringLiteral("summary"), m.summary()},
+            {QStringLiteral("revisable"), status == MissionStatus::done},
+            {QStringLiteral("steps"), steps},
+            {QStringLiteral("log"), logLines(m)},
+        };
+
+        QStringList states;
+        for (const pipeline::NodePlace &place : pipeline::nodes()) {
+            const pipeline::NodeView node = pipeline::nodeView(*snapshot, m, place.id, m_settings.assistantName);
+            states << node.state;
+            m_nodes.append(QVariantMap{
+                {QStringLiteral("id"), node.id},
+                {QStringLiteral("label"), node.label},
+                {QStringLiteral("operatorName"), node.operatorName},
+                {QStringLiteral("state"), node.state},
+                {QStringLiteral("textLine"), node.textLine},
+                {QStringLiteral("footer"), node.footer},
+                {QStringLiteral("selected"), node.id == m_selection},
+            });
+            if (node.id == m_selection && m_teamView == canvasView) {
+                m_nodeDetail = QVariantMap{
+                    {QStringLiteral("operatorName"), node.operatorName},
+                    {QStringLiteral("label"), node.label},
+                    {QStringLiteral("stateWord"), node.state.toUpper()},
+                    {QStringLiteral("canCopy"), !node.finalText.isEmpty()},
+                    {QStringLiteral("taskHeading"), node.taskHeading},
+                    {QStringLiteral("task"), node.task},
+                    {QStringLiteral("text"), node.detailText},
+                };
+            }
+        }
+        m_edges = pipeline::edgeClasses(states);
+
+        for (const team::OperatorCard &card : team::operatorCards(*snapshot, m, m_settings.assistantName))
+            m_operators.append(QVariantMap{
+                {QStringLiteral("id"), card.id},
+                {QStringLiteral("name"), card.name},
+                {QStringLiteral("rosterName"), card.rosterName},
+                {QStringLiteral("state"), card.state},
+                {QStringLiteral("stateWord"), card.stateWord},
+                {QStringLiteral("closedText"), card.closedText},
+                {QStringLiteral("task"), card.task},
+                {QStringLiteral("openText"), card.openText},
+                {QStringLiteral("open"), card.id == m_selection},
+            });
+    }
+    emit changed();
+}
+
+void BoardModel::setNotice(const QString &notice)
+{
+    if (notice == m_notice)
+        return;
+    m_notice = notice;
+    emit formChanged();
+}
+
+void BoardModel::open()
+{
+    ++m_session;
+    m_open = true;
+    m_selectedId.clear();
+    m_brief.clear();
+    m_business = team::businesses().first();
+    m_revision.clear();
+    m_selection.clear();
+    m_notice.clear();
+    m_launching = false;
+    m_teamView = canvasView;
+    refresh();
+    emit formChanged();
+    loadFlow();
+}
+
+void BoardModel::close()
+{
+    if (m_services.close)
+        m_services.close();
+}
+
+QCoro::Task<> BoardModel::loadFlow()
+{
+    if (m_settings.apiKey.isEmpty())
+        co_return;
+    QPointer<BoardModel> self(this);
+    const quint64 session = m_session;
+    const Result<> loaded = co_await m_store.loadMissions();
+    if (self && session == m_session && !loaded.ok() && !loaded.isCancelled())
+        setNotice(loaded.message());
+}
+
+void BoardModel::applyTemplate(int index)
+{
+    if (index < 0 || index >= team::briefTemplates().size())
+        return;
+    const team::BriefTemplate &chosen = team::briefTemplates().at(index);
+    m_brief = chosen.brief;
+    m_business = chosen.business;
+    emit formChanged();
+}
+
+void BoardModel::launch()
+{
+    launchFlow();
+}
+
+QCoro::Task<> BoardModel::launchFlow()
+{
+    if (!canLaunch())
+        co_return;
+    QPointer<BoardModel> self(this);
+    const quint64 session = m_session;
+    m_launching = true;
+    m_notice.clear();
+    emit formChanged();
+    const Result<Mission> launched = co_await m_engine.launchMission(m_brief, m_business);
+    if (!self)
+        co_return;
+    if (session != m_session) {
+        // The board was closed and opened again meanwhile: only the flag belongs to it.
+        m_launching = false;
+        emit formChanged();
+        co_return;
+    }
+    m_launching = false;
+    if (launched.ok()) {
+        m_selectedId = launched.value().id();
+        m_brief.clear();
+        m_selection.clear();
+        refresh();
+    } else if (!launched.isCancelled()) {
+        m_notice = QStringLiteral("✗ ") + launched.message();
+    }
+    emit formChanged();
+}
+
+void BoardModel::selectMission(const QString &id)
+{
+    m_selectedId = id;
+    m_selection.clear();
+    refresh();
+}
+
+void BoardModel::newMission()
+{
+    m_selectedId.clear();
+    m_selection.clear();
+    refresh();
+}
+
+void BoardModel::toggleSelection(const QString &id)
+{
+    m_selection = m_selection == id ? QString() : id;
+    refresh();
+}
+
+void BoardModel::clearSelection()
+{
+    m_selection.clear();
+    refresh();
+}
+
+void BoardModel::stop()
+{
+    stopFlow();
+}
+
+QCoro::Task<> BoardModel::stopFlow()
+{
+    const QString id = m_selectedId;
+    if (id.isEmpty() || !m_store.snapshot()->running.contains(id) || !m_services.confirm)
+        co_return;
+    QPointer<BoardModel> self(this);
+    // The question is built outside the co_await: GCC 12 destroys temporaries of an
+    // awaited call twice.
+    auto asking = m_services.confirm(QStringLiteral("Stop this mission?"),
+                                     QStringLiteral("Finished steps are kept; you can resume later."),
+                                     QStringLiteral("Stop"));
+    const bool yes = co_await asking;
+    if (!self || !yes)
+        co_return;
+    co_await m_engine.stopMission(id);
+}
+
+void BoardModel::resume()
+{
+    const MissionRecord record = selectedRecord();
+    if (!record || m_store.snapshot()->running.contains(record->id()))
+        return;
+    if (record->status() == MissionStatus::interrupted || record->status() == MissionStatus::failed)
+        m_engine.resumeMission(record->id());
+}
+
+void BoardModel::revise()
+{
+    const MissionRecord record = selectedRecord();
+    const QString text = m_revision.trimmed();
+    if (!record || text.isEmpty() || record->status() != MissionStatus::done)
+        return;
+    m_engine.reviseMission(record->id(), text);
+    m_revision.clear();
+    emit formChanged();
+}
+
+void BoardModel::requestDelete(const QString &id)
+{
+    deleteFlow(id);
+}
+
+QCoro::Task<> BoardModel::deleteFlow(QString id)
+{
+    const MissionRecord record = m_store.snapshot()->find(id);
+    if (!record || m_store.snapshot()->running.contains(id) || !m_services.confirm)
+        co_return;
+    QPointer<BoardModel> self(this);
+    auto asking = m_services.confirm(QStringLiteral("Delete mission \"%1\"?").arg(record->title()), QString(),
+                                     QStringLiteral("Delete"));
+    const bool yes = co_await asking;
+    if (!self || !yes)
+        co_return;
+    const quint64 session = m_session;
+    const auto deleting = m_store.deleteMission(id);
+    if (m_selectedId == id) {
+        m_selectedId.clear();
+        m_selection.clear();
+        refresh();
+    }
+    const Result<> deleted = co_await deleting;
+    if (self && session == m_session && !deleted.ok() && !deleted.isCancelled())
+        setNotice(deleted.message());
+}
+
+void BoardModel::copyText(const QString &text)
+{
+    const bool copied = m_services.copy && m_services.copy(text);
+    setNotice(copied ? QStringLiteral("✓ copied") : QStringLiteral("✗ copy failed"));
+}
+
+void BoardModel::copyDeliverable()
+{
+    if (const MissionRecord record = selectedRecord(); record && !record->deliverable().isEmpty())
+        copyText(record->deliverable());
+}
+
+void BoardModel::copyNodeText()
+{
+    const MissionRecord record = selectedRecord();
+    if (!record || m_selection.isEmpty())
+        return;
+    const pipeline::NodeView node = pipeline::nodeView(*m_store.snapshot(), *record, m_selection, m_settings.assistantName);
+    if (!node.finalText.isEmpty())
+        copyText(node.finalText);
+}
+
+} // namespace kelvo

@@ -1,0 +1,294 @@
+// The board model over the real store and engine, against the in-process development
+// Bridge: launching, deleting, loading, selection and copying.
+#include "boardmodel.h"
+#include "bridgeclient.h"
+#include "devbridge.h"
+#include "missionengine.h"
+#include "missionstore.h"
+
+#include <QNetworkAccessManager>
+#include <QTest>
+#include <qcoro/qcorotask.h>
+
+using namespace kelvo;
+
+namespace {
+
+devbridge::Options bridgeOptions()
+{
+    devbridge::Options options{QHostAddress::LocalHost, 0, QStringLiteral("test-key"), {}};
+    options.runStepDelayMs = 0;
+    return options;
+}
+
+int requestsTo(const devbridge::DevBridge &bridge, const QByteArray &method, const QString &path)
+{
+    int n = 0;
+    for (const auto &r : bridge.requests())
+        n += (r.method == method && r.path == path) ? 1 : 0;
+    return n;
+}
+
+QVariantMap rowOf(const BoardModel &board, const QString &id)
+{
+    for (const QVariant &row : board.rows()) {
+        if (row.toMap().value("id").toString() == id)
+            return row.toMap();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestBoardModel : public QObject {
+    Q_OBJECT
+
+    devbridge::DevBridge m_bridge{bridgeOptions()};
+    QNetworkAccessManager m_network;
+    Settings m_settings;
+    BridgeClient m_client{m_network, [this] { return m_settings; }};
+    RunStream m_runs{m_network, [this] { return m_settings; }};
+    std::unique_ptr<MissionStore> m_store;
+    std::unique_ptr<MissionEngine> m_engine;
+    std::unique_ptr<BoardModel> m_board;
+    QStringList m_asked;      // titles of the confirmations
+    bool m_answer = true;     // what every confirmation answers
+    bool m_clipboardWorks = true;
+    QString m_copied;
+    int m_closed = 0;
+
+    void openConnected()
+    {
+        m_board->setSettings(m_settings);
+        m_board->setConnected(true);
+        m_board->open();
+        QTRY_VERIFY(m_store->snapshot()->loaded);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_bridge.start(), qPrintable(m_bridge.errorString()));
+        // One store and engine for all: their requests may still be on their way when a
+        // test ends.
+        m_store = std::make_unique<MissionStore>(m_client);
+        m_engine = std::make_unique<MissionEngine>(*m_store, m_client, m_runs, [this] { return m_settings; });
+    }
+
+    void init()
+    {
+        m_bridge.clearFaults();
+        m_bridge.clearScripts();
+        m_bridge.clearRequests();
+        m_settings = Settings{};
+        m_settings.bridgeUrl = m_bridge.baseUrl();
+        m_settings.apiKey = m_bridge.key();
+        m_asked.clear();
+        m_answer = true;
+        m_clipboardWorks = true;
+        m_copied.clear();
+        m_board = std::make_unique<BoardModel>(*m_store, *m_engine, BoardModel::Services{
+            [this](QString title, QString, QString) -> QCoro::Task<bool> {
+                m_asked << title;
+                co_return m_answer;
+            },
+            [this](const QString &text) {
+                if (m_clipboardWorks)
+                    m_copied = text;
+                return m_clipboardWorks;
+            },
+            [this] { ++m_closed; },
+            {},
+        });
+    }
+
+    void cleanup()
+    {
+        // A mission's run goes on after the board showed what a test looked for.
+        QTRY_VERIFY(m_store->snapshot()->running.isEmpty());
+        m_board.reset();
+    }
+
+    void loadsOnOpenAndOnSettingsChangeWhileOpen()
+    {
+        m_board->setSettings(m_settings);
+        m_board->open();
+        QTRY_VERIFY(requestsTo(m_bridge, "GET", "/missions") >= 1);
+        const int opened = requestsTo(m_bridge, "GET", "/missions");
+        m_settings.assistantName = "Nova";
+        m_board->setSettings(m_settings);
+        QTRY_VERIFY(requestsTo(m_bridge, "GET", "/missions") > opened);
+        QCOMPARE(m_board->teamRows().first().toMap().value("name").toString(), "Nova");
+
+        // The next opening reports a failed load in the notice.
+        m_board->leave();
+        m_bridge.setFault("GET", "/missions", devbridge::Fault{503, 0, {}, {}});
+        m_board->open();
+        QTRY_COMPARE(m_board->notice(), "Missions 503");
+    }
+
+    void notConnectedCannotLaunch()
+    {
+        m_board->setSettings(m_settings);
+        m_board->open();
+        m_board->setBrief("Find leads");
+        QVERIFY(!m_board->connected());
+        QCOMPARE(m_board->briefPlaceholder(), "Connect to the Core first");
+        QVERIFY(!m_board->canLaunch());
+        QCoro::waitFor(m_board->launchFlow());
+        QCOMPARE(requestsTo(m_bridge, "POST", "/missions"), 0);
+        QCOMPARE(m_board->brief(), "Find leads");
+    }
+
+    void blankBriefCannotLaunch()
+    {
+        openConnected();
+        m_board->setBrief("  \n\t ");
+        QVERIFY(!m_board->canLaunch());
+        QCoro::waitFor(m_board->launchFlow());
+        QCOMPARE(requestsTo(m_bridge, "POST", "/missions"), 0);
+    }
+
+    void launchSelectsTheNewMission()
+    {
+        openConnected();
+        m_board->applyTemplate(1);
+        QCOMPARE(m_board->business(), "Quessa");
+        QVERIFY(m_board->brief().startsWith("Write 30 ad angles"));
+        QCoro::waitFor(m_board->launchFlow());
+        QVERIFY(m_board->hasMission());
+        QCOMPARE(m_board->mission().value("meta").toString().left(6), "Quessa");
+        QVERIFY(m_board->brief().isEmpty());
+        QVERIFY(!m_board->launching());
+        QCOMPARE(m_board->launchLabel(), "Launch mission");
+        QTRY_COMPARE(m_board->mission().value("statusLabel").toString(), "DELIVERED ✓");
+        QCOMPARE(m_board->deliveredCount(), 3);
+    }
+
+    void launchFailureKeepsTheBrief()
+    {
+        openConnected();
+        m_bridge.setFault("POST", "/missions", devbridge::Fault{500, 0, {}, {}});
+        m_board->setBrief("Find leads");
+        QCoro::waitFor(m_board->launchFlow());
+        QCOMPARE(m_board->notice(), "✗ Creating mission failed (500)");
+        QCOMPARE(m_board->brief(), "Find leads");
+        QVERIFY(!m_board->hasMission());
+        QVERIFY(!m_board->launching());
+    }
+
+    void runningMissionOffersNoDelete()
+    {
+        openConnected();
+        m_bridge.scriptMissionStep("plan", {devbridge::MissionStepScript::Kind::Approval, {}});
+        m_board->setBrief("Plan a launch");
+        QCoro::waitFor(m_board->launchFlow());
+        const QString id = m_board->selectedId();
+        QVERIFY(m_store->snapshot()->running.contains(id));
+        QCOMPARE(rowOf(*m_board, id).value("deletable").toBool(), false);
+        QCOMPARE(m_board->mission().value("canStop").toBool(), true);
+        QCoro::waitFor(m_board->deleteFlow(id));
+        QVERIFY(m_asked.isEmpty());
+        QCOMPARE(requestsTo(m_bridge, "DELETE", "/missions/" + id), 0);
+        QCoro::waitFor(m_engine->stopMission(id));
+    }
+
+    void failedDeleteKeepsTheMission()
+    {
+        openConnected();
+        m_board->selectMission("m-demo-leads");
+        m_bridge.setFault("DELETE", "/missions/m-demo-leads", devbridge::Fault{500, 0, {}, {}});
+        QCoro::waitFor(m_board->deleteFlow("m-demo-leads"));
+        QCOMPARE(m_asked, QStringList{"Delete mission \"20 Dutch agencies for Plumora\"?"});
+        QCOMPARE(m_board->notice(), "Deleting mission failed (500)");
+        QVERIFY(!rowOf(*m_board, "m-demo-leads").isEmpty());
+        QVERIFY(!m_board->hasMission()); // the selection goes all the same
+    }
+
+    void deleteRemovesAfterYesOnly()
+    {
+        openConnected();
+        m_answer = false;
+        QCoro::waitFor(m_board->deleteFlow("m-demo-leads"));
+        QCOMPARE(requestsTo(m_bridge, "DELETE", "/missions/m-demo-leads"), 0);
+        m_answer = true;
+        QCoro::waitFor(m_board->deleteFlow("m-demo-leads"));
+        QVERIFY(rowOf(*m_board, "m-demo-leads").isEmpty());
+        QVERIFY(m_board->notice().isEmpty());
+    }
+
+    void pausedMissionShowsItsBox()
+    {
+        openConnected();
+        m_board->selectMission("m-demo-youtube");
+        const QVariantMap m = m_board->mission();
+        QCOMPARE(m.value("statusLabel").toString(), "PAUSED");
+        QCOMPARE(m.value("errorTitle").toString(), "Paused");
+        QCOMPARE(m.value("errorFailed").toBool(), false);
+        QCOMPARE(m.value("resumeLabel").toString(), "▶ Resume");
+        QCOMPARE(m.value("canStop").toBool(), false);
+        QStringList steps;
+        for (const QVariant &step : m.value("steps").toList())
+            steps << step.toMap().value("state").toString();
+        QCOMPARE(steps.join(u' '), "done done working plain plain");
+        QCOMPARE(m_board->nodes().at(3).toMap().value("state").toString(), "working");
+
+        m_board->selectMission("m-demo-adangles");
+        QCOMPARE(m_board->mission().value("errorTitle").toString(), "Mission failed");
+        QCOMPARE(m_board->mission().value("resumeLabel").toString(), "▶ Retry");
+    }
+
+    void orchestratorCardThenCanvasShowsNoDetail()
+    {
+        openConnected();
+        m_board->selectMission("m-demo-referral");
+        m_board->toggleSelection("strategist");
+        QCOMPARE(m_board->nodeDetail().value("label").toString(), "STRATEGY");
+        m_board->setTeamView("list");
+        m_board->toggleSelection("orchestrator");
+        QVERIFY(m_board->operators().at(0).toMap().value("open").toBool());
+        m_board->setTeamView("canvas");
+        QVERIFY(m_board->nodeDetail().isEmpty());
+        m_board->toggleSelection("reviewer");
+        m_board->toggleSelection("reviewer");
+        QVERIFY(m_board->nodeDetail().isEmpty());
+    }
+
+    void openingForgetsEverything()
+    {
+        openConnected();
+        m_board->selectMission("m-demo-referral");
+        m_board->setTeamView("list");
+        m_board->setBrief("draft");
+        m_board->setBusiness("General");
+        m_board->setRevision("shorter");
+        m_board->open();
+        QVERIFY(m_board->selectedId().isEmpty());
+        QCOMPARE(m_board->teamView(), "canvas");
+        QVERIFY(m_board->brief().isEmpty());
+        QCOMPARE(m_board->business(), "Plumora");
+        QVERIFY(m_board->revision().isEmpty());
+    }
+
+    void deliverableCardsAndCopy()
+    {
+        openConnected();
+        QVariantMap card;
+        for (const QVariant &c : m_board->cards())
+            if (c.toMap().value("id") == "m-demo-referral")
+                card = c.toMap();
+        QVERIFY(card.value("footer").toString().startsWith("PLUMORA · "));
+        QVERIFY(card.value("footer").toString().endsWith(" WORDS"));
+
+        m_board->selectMission("m-demo-referral");
+        m_board->copyDeliverable();
+        QCOMPARE(m_board->notice(), "✓ copied");
+        QVERIFY(m_copied.startsWith("# Plumora Agency Referral Programme"));
+        m_clipboardWorks = false;
+        m_board->copyDeliverable();
+        QCOMPARE(m_board->notice(), "✗ copy failed");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoardModel)
+#include "tst_boardmodel.moc"

@@ -1,0 +1,100 @@
+// The mission board's real QML over a real board model, in a window on the test display.
+#include "boardmodel.h"
+#include "bridgeclient.h"
+#include "finditem.h"
+#include "missionengine.h"
+#include "missionstore.h"
+#include "runstream.h"
+
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Kelvo_ThemePlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_NetPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_VoicePlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_WorldPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_ViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_OperatorPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_Views_BoardPlugin)
+
+using namespace kelvo;
+using testsupport::findItem;
+
+class TestBoardScreen : public QObject {
+    Q_OBJECT
+
+    QNetworkAccessManager m_network;
+    Settings m_settings; // no key: nothing is loaded
+    BridgeClient m_client{m_network, [this] { return m_settings; }};
+    RunStream m_runs{m_network, [this] { return m_settings; }};
+    MissionStore m_store{m_client};
+    MissionEngine m_engine{m_store, m_client, m_runs, [this] { return m_settings; }};
+    std::unique_ptr<BoardModel> m_board;
+    std::unique_ptr<QQuickView> m_view;
+
+    QQuickItem *item(const QString &name) const { return findItem(m_view->rootObject(), name); }
+    void click(const QString &name)
+    {
+        QQuickItem *i = item(name);
+        QVERIFY2(i, qPrintable(name));
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
+    }
+
+private slots:
+    void init()
+    {
+        m_board = std::make_unique<BoardModel>(m_store, m_engine, BoardModel::Services{});
+        m_view = std::make_unique<QQuickView>();
+        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_view->setInitialProperties({{QStringLiteral("board"), QVariant::fromValue(m_board.get())}});
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->resize(1280, 820);
+        m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kelvo/Views/Board/MissionBoard.qml")));
+        QVERIFY2(m_view->status() == QQuickView::Ready, qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().first().toString()));
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+    void cleanup()
+    {
+        m_view.reset();
+        m_board.reset();
+    }
+
+    void notConnectedFieldIsDisabledAndCtrlEnterDoesNothing()
+    {
+        QQuickItem *field = item("briefField");
+        QVERIFY(field);
+        QVERIFY(!field->isEnabled());
+        QCOMPARE(field->property("placeholderText").toString(), "Connect to the Core first");
+        m_board->setBrief("Find leads");
+        field->forceActiveFocus();
+        QTest::keyClick(m_view.get(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!m_board->launching());
+        QVERIFY(!item("launchButton")->isEnabled());
+        QCOMPARE(m_board->brief(), "Find leads");
+    }
+
+    void chipFillsTheFormAndConnectionEnablesLaunch()
+    {
+        m_board->setConnected(true);
+        QTRY_VERIFY(item("briefField")->isEnabled());
+        QVERIFY(!item("launchButton")->isEnabled()); // empty brief
+        click("chip:1");
+        QTRY_VERIFY(item("briefField")->property("text").toString().startsWith("Write 30 ad angles"));
+        QCOMPARE(m_board->business(), "Quessa");
+        QTRY_VERIFY(item("launchButton")->isEnabled());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestBoardScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_boardscreen.moc"
