@@ -179,7 +179,7 @@ Item {
         y: 74
         spacing: 10
         Repeater {
-            model: [{ name: "teamZoomOut", label: "\u2212" }, { name: "zoomText" }, { name: "teamZoomIn", label: "+" }]
+            model: [{ name: "teamZoomOut", label: "\u2212" }, { name: "zoomText" }, { name: "teamZoomIn", label: "\uFF0B" }]
             delegate: Item {
                 required property var modelData
                 width: modelData.name === "zoomText" ? 52 : 32
