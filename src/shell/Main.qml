@@ -11,7 +11,7 @@ import Kelvo.Views.Sources
 import Kelvo.Views.Work
 import Kelvo.Views.Knowledge
 import Kelvo.Views.Settings
-import Kelvo.Views.Specialists
+import Kelvo.Views.Desk
 
 // The main window: the frame fills it.
 Window {
@@ -34,7 +34,7 @@ Window {
     required property KnowledgeController knowledge
     required property SettingsPage settingsPage
     required property Onboarding onboarding
-    required property SpecialistDesk specialistDesk
+    required property FocusDesk focusDesk
     required property TeamCanvas teamCanvas
 
     x: (Screen.width - width) / 2
@@ -82,8 +82,8 @@ Window {
 
     Component {
         id: specialistWindows
-        SpecialistWindows {
-            desk: window.specialistDesk
+        DeskWindows {
+            desk: window.focusDesk
             frame: window.frame
             conversation: window.conversation
         }

@@ -29,7 +29,7 @@
 #include "settingspage.h"
 #include "snapshotrefresher.h"
 #include "sourcesview.h"
-#include "specialistdesk.h"
+#include "focusdesk.h"
 #include "speechqueue.h"
 #include "statusline.h"
 #include "statuspills.h"
@@ -127,8 +127,8 @@ void AppRoot::startSourcesAndInbox()
 // The focused specialist's windows and the team canvas.
 void AppRoot::startSpecialists()
 {
-    m_specialistDesk = std::make_unique<SpecialistDesk>(
-        SpecialistDesk::Services{*m_frame, *m_roster, *m_refresher, *m_conversation, *m_bridge, *m_status});
+    m_focusDesk = std::make_unique<FocusDesk>(
+        FocusDesk::Services{*m_frame, *m_roster, *m_refresher, *m_conversation, *m_bridge, *m_status});
     m_teamCanvas = std::make_unique<TeamCanvas>(
         TeamCanvas::Services{*m_frame, *m_roster, *m_refresher, *m_conversation, *m_bridge, m_dialogs.get()});
 }
@@ -282,7 +282,7 @@ void AppRoot::start()
         {QStringLiteral("knowledge"), QVariant::fromValue(m_knowledge.get())},
         {QStringLiteral("settingsPage"), QVariant::fromValue(m_settingsPage.get())},
         {QStringLiteral("onboarding"), QVariant::fromValue(m_onboarding.get())},
-        {QStringLiteral("specialistDesk"), QVariant::fromValue(m_specialistDesk.get())},
+        {QStringLiteral("focusDesk"), QVariant::fromValue(m_focusDesk.get())},
         {QStringLiteral("teamCanvas"), QVariant::fromValue(m_teamCanvas.get())},
         {QStringLiteral("board"), QVariant::fromValue(m_board.get())},
         {QStringLiteral("title"), m_description.windowTitle},

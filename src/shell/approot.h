@@ -35,7 +35,7 @@ class SettingsPage;
 class SettingsStore;
 class SnapshotRefresher;
 class SourcesView;
-class SpecialistDesk;
+class FocusDesk;
 class SpeechQueue;
 class StatusLine;
 class StatusPills;
@@ -101,7 +101,7 @@ private:
     std::unique_ptr<KnowledgeController> m_knowledge;
     std::unique_ptr<SettingsPage> m_settingsPage;
     std::unique_ptr<Onboarding> m_onboarding;
-    std::unique_ptr<SpecialistDesk> m_specialistDesk;
+    std::unique_ptr<FocusDesk> m_focusDesk;
     std::unique_ptr<TeamCanvas> m_teamCanvas;
     std::unique_ptr<BoardModel> m_board;
     // Last: its streams call into the hands-free turn, the speech queue and the meter.

@@ -19,7 +19,7 @@ Q_IMPORT_QML_PLUGIN(Kelvo_Views_SourcesPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_Views_InboxPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_Views_WorkPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_Views_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvo_Views_SpecialistsPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_Views_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_Views_BoardPlugin)
 
 namespace {

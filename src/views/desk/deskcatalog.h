@@ -15,7 +15,7 @@ struct QuickAction {
 
 /// The fixed texts of the built-in specialists: quick actions, about lines and card tags.
 /// A user-created specialist has none of them; its windows bring their own.
-namespace specialistcatalog {
+namespace deskcatalog {
 
 [[nodiscard]] QList<QuickAction> quickActions(const QString &id);
 /// The three requests of a user-created specialist's mission window, addressed to it.
@@ -26,6 +26,6 @@ namespace specialistcatalog {
 /// What every message to a specialist begins with.
 [[nodiscard]] QString addressTo(const QString &name);
 
-} // namespace specialistcatalog
+} // namespace deskcatalog
 
 } // namespace kelvo

@@ -11,7 +11,7 @@
 #include "runstream.h"
 #include "settingsrig.h"
 #include "snapshotrefresher.h"
-#include "specialistdesk.h"
+#include "focusdesk.h"
 #include "speechqueue.h"
 #include "statusline.h"
 #include "statuspills.h"
@@ -21,7 +21,7 @@ namespace testsupport {
 
 /// What the application root builds for the specialists' windows and the team canvas,
 /// pointed at a development Bridge, nothing started.
-struct SpecialistRig : SettingsRig {
+struct DeskRig : SettingsRig {
     kelvo::StatusLine status;
     kelvo::SnapshotRefresher refresher{bridge, settings, status};
     kelvo::Roster roster{bridge, settings};
@@ -34,10 +34,10 @@ struct SpecialistRig : SettingsRig {
         kelvo::ConversationController::Services{runs, speech, assistant, status, {}}};
     kelvo::FrameState frame{true, {}, [this](const QString &id) { return roster.findSpecialist(id); }};
     kelvo::DialogHost dialogs;
-    kelvo::SpecialistDesk desk{{frame, roster, refresher, conversation, bridge, status}};
+    kelvo::FocusDesk desk{{frame, roster, refresher, conversation, bridge, status}};
     kelvo::TeamCanvas team{{frame, roster, refresher, conversation, bridge, &dialogs}};
 
-    SpecialistRig(QNetworkAccessManager &network, const devbridge::DevBridge &server, const QString &key)
+    DeskRig(QNetworkAccessManager &network, const devbridge::DevBridge &server, const QString &key)
         : SettingsRig(network, pointedAt(server, key))
         , runs(network, [this] { return settings.record(); })
     {

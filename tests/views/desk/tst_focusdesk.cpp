@@ -1,7 +1,7 @@
 // The specialist windows' behaviour over real controllers and a development Bridge:
 // the chat addressed to the specialist, quick actions, automation actions, the lit-up
 // specialists, and the removal of a user-created specialist from the team canvas.
-#include "specialistrig.h"
+#include "deskrig.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -34,19 +34,19 @@ std::optional<Automation> automationNamed(const SnapshotRefresher &refresher, co
 
 } // namespace
 
-class TestSpecialistDesk : public QObject {
+class TestFocusDesk : public QObject {
     Q_OBJECT
 
     devbridge::DevBridge m_bridge{devbridge::Options{QHostAddress::LocalHost, 0, kKey, {}, 0}};
     QNetworkAccessManager m_network;
-    std::unique_ptr<testsupport::SpecialistRig> m_rig;
+    std::unique_ptr<testsupport::DeskRig> m_rig;
 
 private slots:
     void initTestCase() { QVERIFY2(m_bridge.start(), qPrintable(m_bridge.errorString())); }
     void init()
     {
         m_bridge.clearFaults();
-        m_rig = std::make_unique<testsupport::SpecialistRig>(m_network, m_bridge, kKey);
+        m_rig = std::make_unique<testsupport::DeskRig>(m_network, m_bridge, kKey);
     }
     void cleanup() { m_rig.reset(); }
 
@@ -75,7 +75,7 @@ private slots:
 
     void chatIsAddressedToTheSpecialist()
     {
-        SpecialistDesk &desk = m_rig->desk;
+        FocusDesk &desk = m_rig->desk;
         ConversationController &conversation = m_rig->conversation;
         m_rig->frame.focusSpecialist(QStringLiteral("financien"));
         QVERIFY(desk.chatEmpty());
@@ -251,5 +251,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSpecialistDesk)
-#include "tst_specialistdesk.moc"
+QTEST_GUILESS_MAIN(TestFocusDesk)
+#include "tst_focusdesk.moc"

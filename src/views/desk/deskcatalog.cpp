@@ -1,8 +1,8 @@
-#include "specialistcatalog.h"
+#include "deskcatalog.h"
 
 #include <QHash>
 
-namespace kelvo::specialistcatalog {
+namespace kelvo::deskcatalog {
 
 namespace {
 
@@ -109,4 +109,4 @@ QString addressTo(const QString &name)
     return QStringLiteral("[To the ") + name + QStringLiteral(" specialist] ");
 }
 
-} // namespace kelvo::specialistcatalog
+} // namespace kelvo::deskcatalog

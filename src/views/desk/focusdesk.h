@@ -23,7 +23,7 @@ class StatusLine;
 
 /// The windows of the focused specialist: where each one opens, what each one shows, the
 /// specialist chat, and the actions behind their buttons.
-class SpecialistDesk : public QObject {
+class FocusDesk : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the application")
@@ -58,7 +58,7 @@ public:
         StatusLine &status;
     };
 
-    explicit SpecialistDesk(Services services, QObject *parent = nullptr);
+    explicit FocusDesk(Services services, QObject *parent = nullptr);
 
     [[nodiscard]] QString specialistId() const;
     [[nodiscard]] QString name() const;

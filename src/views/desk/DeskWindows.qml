@@ -2,14 +2,14 @@ import QtQuick
 import Kelvo.Theme
 import Kelvo.Views
 import Kelvo.Voice
-import Kelvo.Views.Specialists
+import Kelvo.Views.Desk
 
 // The window set of the focused specialist. The frame makes a fresh one for every focus,
 // so a new set gets new windows, a new stacking order and a new entrance.
 Item {
     id: windowSet
 
-    required property SpecialistDesk desk
+    required property FocusDesk desk
     required property FrameState frame
     required property ConversationController conversation
 
@@ -42,7 +42,7 @@ Item {
                 visible: active
                 width: parent.width
                 height: active ? win.height - 44 - 32 : 0
-                sourceComponent: SpecialistChat {
+                sourceComponent: DeskChat {
                     desk: windowSet.desk
                     frame: windowSet.frame
                     conversation: windowSet.conversation

@@ -2,7 +2,7 @@
 // real controllers and a development Bridge, in a window on the test display.
 #include "connectioncontroller.h"
 #include "finditem.h"
-#include "specialistrig.h"
+#include "deskrig.h"
 #include "testsupport.h"
 
 #include <QGuiApplication>
@@ -18,7 +18,7 @@ Q_IMPORT_QML_PLUGIN(Kelvo_NetPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_VoicePlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_WorldPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_ViewsPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvo_Views_SpecialistsPlugin)
+Q_IMPORT_QML_PLUGIN(Kelvo_Views_DeskPlugin)
 
 using namespace kelvo;
 using testsupport::findItem;
@@ -32,25 +32,25 @@ const QString kKey = QStringLiteral("screen-key");
 const char *kFrameWithSpecialists = R"(
 import QtQuick
 import Kelvo.Views
-import Kelvo.Views.Specialists
+import Kelvo.Views.Desk
 Frame {
     id: f
-    required property SpecialistDesk desk
+    required property FocusDesk desk
     required property TeamCanvas team
     views: ({ "team": teamView })
     specialistWindows: windows
     Component { id: teamView; TeamView { canvas: f.team; frame: f.frame } }
-    Component { id: windows; SpecialistWindows { desk: f.desk; frame: f.frame; conversation: f.conversation } }
+    Component { id: windows; DeskWindows { desk: f.desk; frame: f.frame; conversation: f.conversation } }
 }
 )";
 
-struct ScreenRig : testsupport::SpecialistRig {
+struct ScreenRig : testsupport::DeskRig {
     ConnectionController connection;
     KeyFigures figures;
     StatusPills pills;
 
     ScreenRig(QNetworkAccessManager &network, const devbridge::DevBridge &server)
-        : SpecialistRig(network, server, kKey)
+        : DeskRig(network, server, kKey)
         , connection(network, bridge, settings, status)
     {
         pills.attach(settings, connection);
@@ -298,4 +298,4 @@ private slots:
 };
 
 QTEST_MAIN(TestSpecialistScreen)
-#include "tst_specialistscreen.moc"
+#include "tst_deskscreen.moc"

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Shapes
 import Kelvo.Theme
 import Kelvo.Views
-import Kelvo.Views.Specialists
+import Kelvo.Views.Desk
 
 // The team canvas: the assistant, the Chief of Staff, the specialists and the first
 // automations as cards on a grid, joined by dashed lines, with zoom.

@@ -3,14 +3,14 @@ import QtQuick.Controls.Basic
 import Kelvo.Theme
 import Kelvo.Views
 import Kelvo.Voice
-import Kelvo.Views.Specialists
+import Kelvo.Views.Desk
 
 // The conversation inside a specialist's window: the latest messages, the reply while it
 // streams, and an input whose messages are addressed to the specialist.
 Item {
     id: chat
 
-    required property SpecialistDesk desk
+    required property FocusDesk desk
     required property FrameState frame
     required property ConversationController conversation
 

@@ -1,11 +1,11 @@
-#include "specialistdesk.h"
+#include "focusdesk.h"
 
 #include "bridgeclient.h"
 #include "conversationcontroller.h"
 #include "framestate.h"
 #include "roster.h"
 #include "snapshotrefresher.h"
-#include "specialistcatalog.h"
+#include "deskcatalog.h"
 #include "statusline.h"
 #include "windowplan.h"
 
@@ -13,7 +13,7 @@
 
 namespace kelvo {
 
-SpecialistDesk::SpecialistDesk(Services services, QObject *parent)
+FocusDesk::FocusDesk(Services services, QObject *parent)
     : QObject(parent)
     , m_s(services)
 {
@@ -25,50 +25,50 @@ SpecialistDesk::SpecialistDesk(Services services, QObject *parent)
     };
     connect(&m_s.frame, &FrameState::focusedSpecialistChanged, this, specialist);
     connect(&m_s.roster, &Roster::rosterChanged, this, specialist);
-    connect(&m_s.frame, &FrameState::specialistInputChanged, this, &SpecialistDesk::chatInputChanged);
-    connect(&m_s.conversation, &ConversationController::connectedChanged, this, &SpecialistDesk::chatInputChanged);
+    connect(&m_s.frame, &FrameState::specialistInputChanged, this, &FocusDesk::chatInputChanged);
+    connect(&m_s.conversation, &ConversationController::connectedChanged, this, &FocusDesk::chatInputChanged);
     connect(&m_s.conversation, &ConversationController::messagesChanged, this, [this] {
         emit chatChanged();
         updateChatEmpty();
     });
     // The streaming text itself is bound directly; here only whether there is one counts,
     // so that the message bubbles are not rebuilt for every token.
-    connect(&m_s.conversation, &ConversationController::streamingTextChanged, this, &SpecialistDesk::updateChatEmpty);
-    connect(&m_s.refresher, &SnapshotRefresher::snapshotChanged, this, &SpecialistDesk::rebuild);
-    connect(&m_s.refresher, &SnapshotRefresher::automationsChanged, this, &SpecialistDesk::rebuild);
-    connect(&m_s.conversation, &ConversationController::approvalChanged, this, &SpecialistDesk::rebuild);
-    connect(&m_s.conversation, &ConversationController::activeSpecialistsChanged, this, &SpecialistDesk::rebuild);
-    connect(&m_s.conversation, &ConversationController::assistantNameChanged, this, &SpecialistDesk::rebuild);
-    connect(&m_s.conversation, &ConversationController::assistantNameChanged, this, &SpecialistDesk::chatChanged);
+    connect(&m_s.conversation, &ConversationController::streamingTextChanged, this, &FocusDesk::updateChatEmpty);
+    connect(&m_s.refresher, &SnapshotRefresher::snapshotChanged, this, &FocusDesk::rebuild);
+    connect(&m_s.refresher, &SnapshotRefresher::automationsChanged, this, &FocusDesk::rebuild);
+    connect(&m_s.conversation, &ConversationController::approvalChanged, this, &FocusDesk::rebuild);
+    connect(&m_s.conversation, &ConversationController::activeSpecialistsChanged, this, &FocusDesk::rebuild);
+    connect(&m_s.conversation, &ConversationController::assistantNameChanged, this, &FocusDesk::rebuild);
+    connect(&m_s.conversation, &ConversationController::assistantNameChanged, this, &FocusDesk::chatChanged);
     rebuild();
     updateChatEmpty();
 }
 
-std::optional<Specialist> SpecialistDesk::focused() const
+std::optional<Specialist> FocusDesk::focused() const
 {
     const QString id = m_s.frame.focusedSpecialist();
     return id.isEmpty() ? std::nullopt : m_s.roster.findSpecialist(id);
 }
 
-QString SpecialistDesk::specialistId() const
+QString FocusDesk::specialistId() const
 {
     const auto s = focused();
     return s ? s->id : QString();
 }
 
-QString SpecialistDesk::name() const
+QString FocusDesk::name() const
 {
     const auto s = focused();
     return s ? s->name : QString();
 }
 
-QString SpecialistDesk::colour() const
+QString FocusDesk::colour() const
 {
     const auto s = focused();
     return s ? s->windowColour() : QStringLiteral("#7FE3B6");
 }
 
-void SpecialistDesk::setWindowSize(QSizeF size)
+void FocusDesk::setWindowSize(QSizeF size)
 {
     if (m_size == size || size.isEmpty())
         return;
@@ -76,7 +76,7 @@ void SpecialistDesk::setWindowSize(QSizeF size)
     emit windowsChanged();
 }
 
-QVariantList SpecialistDesk::windows() const
+QVariantList FocusDesk::windows() const
 {
     const auto s = focused();
     if (!s)
@@ -87,7 +87,7 @@ QVariantList SpecialistDesk::windows() const
     return list;
 }
 
-DeskData SpecialistDesk::data() const
+DeskData FocusDesk::data() const
 {
     DeskData d;
     d.snapshot = m_s.refresher.snapshot();
@@ -100,7 +100,7 @@ DeskData SpecialistDesk::data() const
     return d;
 }
 
-void SpecialistDesk::rebuild()
+void FocusDesk::rebuild()
 {
     QVariantMap contents;
     if (const auto s = focused()) {
@@ -117,7 +117,7 @@ void SpecialistDesk::rebuild()
     emit contentsChanged();
 }
 
-QVariantList SpecialistDesk::chatMessages() const
+QVariantList FocusDesk::chatMessages() const
 {
     const QList<ConversationMessage> &all = m_s.conversation.messages();
     QVariantList list;
@@ -130,7 +130,7 @@ QVariantList SpecialistDesk::chatMessages() const
     return list;
 }
 
-void SpecialistDesk::updateChatEmpty()
+void FocusDesk::updateChatEmpty()
 {
     const bool empty = m_s.conversation.messages().isEmpty() && m_s.conversation.streamingText().isEmpty();
     if (empty == m_chatEmpty)
@@ -139,44 +139,44 @@ void SpecialistDesk::updateChatEmpty()
     emit chatEmptyChanged();
 }
 
-QString SpecialistDesk::emptyChatText() const
+QString FocusDesk::emptyChatText() const
 {
     const auto s = focused();
     if (!s)
         return {};
-    const QList<QuickAction> actions = specialistcatalog::quickActions(s->id);
+    const QList<QuickAction> actions = deskcatalog::quickActions(s->id);
     const QString example = actions.isEmpty() ? QStringLiteral("How are we doing?") : actions.first().label;
     return QStringLiteral("Ask ") + s->name + QStringLiteral(" anything \u2014 e.g. \u201C") + example
            + QStringLiteral("\u201D");
 }
 
-QString SpecialistDesk::chatPlaceholder() const
+QString FocusDesk::chatPlaceholder() const
 {
     return chatEnabled() ? QStringLiteral("Ask ") + name() + QStringLiteral(" anything\u2026")
                          : QStringLiteral("Connect to the Core first");
 }
 
-bool SpecialistDesk::chatEnabled() const
+bool FocusDesk::chatEnabled() const
 {
     return m_s.conversation.connected();
 }
 
-bool SpecialistDesk::canSend() const
+bool FocusDesk::canSend() const
 {
     return chatEnabled() && !m_s.frame.specialistInput().trimmed().isEmpty();
 }
 
-void SpecialistDesk::sendChat()
+void FocusDesk::sendChat()
 {
     const auto s = focused();
     if (!s || !canSend())
         return;
     const QString text = m_s.frame.specialistInput().trimmed();
     m_s.frame.setSpecialistInput(QString());
-    m_s.conversation.sendText(specialistcatalog::addressTo(s->name) + text);
+    m_s.conversation.sendText(deskcatalog::addressTo(s->name) + text);
 }
 
-void SpecialistDesk::quickAction(const QString &request)
+void FocusDesk::quickAction(const QString &request)
 {
     if (request.isEmpty()) {
         addSource();
@@ -186,24 +186,24 @@ void SpecialistDesk::quickAction(const QString &request)
     m_s.conversation.sendText(request);
 }
 
-void SpecialistDesk::addSource()
+void FocusDesk::addSource()
 {
     m_s.frame.setAddSourceOpen(true);
 }
 
-void SpecialistDesk::answer(const QString &choice)
+void FocusDesk::answer(const QString &choice)
 {
     m_s.conversation.answer(choice);
 }
 
-QCoro::Task<> SpecialistDesk::runAutomation(QString id)
+QCoro::Task<> FocusDesk::runAutomation(QString id)
 {
     QString name = id;
     for (const Automation &a : m_s.refresher.automations()) {
         if (a.id == id)
             name = a.name;
     }
-    const QPointer<SpecialistDesk> self(this);
+    const QPointer<FocusDesk> self(this);
     const auto result = co_await m_s.bridge.automationAction(id, QStringLiteral("run"));
     if (!self || result.isCancelled())
         co_return;
@@ -211,9 +211,9 @@ QCoro::Task<> SpecialistDesk::runAutomation(QString id)
                                             : result.message());
 }
 
-QCoro::Task<> SpecialistDesk::switchAutomation(QString id, bool enabled)
+QCoro::Task<> FocusDesk::switchAutomation(QString id, bool enabled)
 {
-    const QPointer<SpecialistDesk> self(this);
+    const QPointer<FocusDesk> self(this);
     const auto result = co_await m_s.bridge.automationAction(id, enabled ? QStringLiteral("resume")
                                                                          : QStringLiteral("pause"));
     if (!self || result.isCancelled())

@@ -1,13 +1,13 @@
 import QtQuick
 import Kelvo.Theme
 import Kelvo.Views
-import Kelvo.Views.Specialists
+import Kelvo.Views.Desk
 
 // The contents of one window of a specialist, block by block as the desk lists them.
 Column {
     id: list
 
-    required property SpecialistDesk desk
+    required property FocusDesk desk
     property var blocks: []
 
     spacing: 8

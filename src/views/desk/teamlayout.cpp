@@ -1,7 +1,7 @@
 #include "teamlayout.h"
 
 #include "formatdatetime.h"
-#include "specialistcatalog.h"
+#include "deskcatalog.h"
 
 namespace kelvo {
 
@@ -25,7 +25,7 @@ QString footerOf(const Specialist &s)
 {
     if (s.custom)
         return QStringLiteral("CUSTOM \u00B7 SKILL READY");
-    const QStringList tags = specialistcatalog::cardTags(s.id).mid(0, 3);
+    const QStringList tags = deskcatalog::cardTags(s.id).mid(0, 3);
     return tags.isEmpty() ? QStringLiteral("READY") : tags.join(QStringLiteral(" \u00B7 ")).toUpper();
 }
 

@@ -2,7 +2,7 @@
 
 #include "formatdatetime.h"
 #include "formatters.h"
-#include "specialistcatalog.h"
+#include "deskcatalog.h"
 
 namespace kelvo::windowcontents {
 
@@ -70,7 +70,7 @@ Block actionButtons(const QList<QuickAction> &actions)
 Block about(const QString &id)
 {
     QStringList lines;
-    for (const QString &line : specialistcatalog::aboutLines(id))
+    for (const QString &line : deskcatalog::aboutLines(id))
         lines.append(QStringLiteral("\u00B7 ") + line);
     return {{kKind, QStringLiteral("about")}, {QStringLiteral("lines"), lines}};
 }
@@ -288,7 +288,7 @@ QVariantList whatMatters(const Specialist &sp, const DeskData &data)
     blocks.append(heading(QStringLiteral("Signals")));
     blocks += activityFeed(data);
     blocks.append(heading(QStringLiteral("Quick actions")));
-    blocks.append(actionButtons(specialistcatalog::quickActions(sp.id)));
+    blocks.append(actionButtons(deskcatalog::quickActions(sp.id)));
     return blocks;
 }
 
@@ -352,11 +352,11 @@ QList<Tile> tiles(const QString &set, const DeskData &data)
 QVariantList blocks(const Specialist &sp, const QString &key, const DeskData &data)
 {
     const QString &id = sp.id;
-    const QList<QuickAction> actions = specialistcatalog::quickActions(id);
-    if (sp.custom || specialistcatalog::aboutLines(id).isEmpty()) {
+    const QList<QuickAction> actions = deskcatalog::quickActions(id);
+    if (sp.custom || deskcatalog::aboutLines(id).isEmpty()) {
         if (key == QLatin1String("mission"))
             return {text(sp.desc), heading(QStringLiteral("Quick actions")),
-                    actionButtons(specialistcatalog::customActions(sp.name))};
+                    actionButtons(deskcatalog::customActions(sp.name))};
         if (key == QLatin1String("activity"))
             return approvalSection(data) + activityFeed(data);
         return {};
