@@ -124,11 +124,17 @@ class TestSourcesScreen : public QObject {
         QVERIFY2(shownOnScreen(i), qPrintable(name + " is hidden"));
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centreOf(i));
     }
-    void hover(const QString &name)
+    // Rests the pointer on a tile until its action shows. The tile may be rebuilt under a
+    // resting pointer (the catalogue reloads after a change), so the pointer moves a pixel
+    // on every poll to give the new tile its hover.
+    bool hoverUntilShown(const QString &tile, const QString &action)
     {
-        QQuickItem *i = item(name);
-        QVERIFY2(i, qPrintable(name));
-        QTest::mouseMove(m_window.get(), centreOf(i));
+        int nudge = 0;
+        return waitUntil([&] {
+            if (QQuickItem *i = item(tile))
+                QTest::mouseMove(m_window.get(), centreOf(i) + QPoint(nudge++ % 2, 0));
+            return shown(action);
+        });
     }
     void typeText(const QString &text)
     {
@@ -212,8 +218,7 @@ private slots:
         m_app->frame.toggleView("sources");
         QVERIFY(waitUntil([&] { return shown("sourceTile:cloudflare"); }));
         QVERIFY(!shown("sourceTile:cloudflare:dot"));
-        hover("sourceTile:cloudflare");
-        QVERIFY(waitUntil([&] { return shown("tileAction:cloudflare:connect"); }));
+        QVERIFY(hoverUntilShown("sourceTile:cloudflare", "tileAction:cloudflare:connect"));
         click("tileAction:cloudflare:connect");
         for (const char *value : {"cf-token", "acct-1"}) {
             QVERIFY(waitUntil([&] { return shown("dialogField") && item("dialogField")->hasActiveFocus(); }));
@@ -259,8 +264,7 @@ private slots:
 
         click("sourceSheetClose");
         QVERIFY(waitUntil([&] { return shown("sourceTile:shop_db"); }));
-        hover("sourceTile:shop_db");
-        QVERIFY(waitUntil([&] { return shown("tileAction:shop_db:test"); }));
+        QVERIFY(hoverUntilShown("sourceTile:shop_db", "tileAction:shop_db:test"));
         click("tileAction:shop_db:test");
         QVERIFY(waitUntil([&] { return m_app->frame.notice().startsWith("\u2713 shop_db: OK \u2014 "); }));
         QVERIFY(m_app->frame.notice().contains("kelvo_ro_shop_db"));
