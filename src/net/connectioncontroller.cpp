@@ -57,8 +57,11 @@ QCoro::Task<> ConnectionController::runCycle()
     const auto superseded = [&] { return !self || m_cycle != cycle; };
 
     const ConnectionStatus status = co_await probeCore(m_network, m_settings.record());
-    if (superseded())
+    if (superseded()) {
+        if (self)
+            emit cycleDropped();
         co_return;
+    }
     m_status = status;
     emit statusChanged();
     emit probeFinished(status.ok);
@@ -67,7 +70,12 @@ QCoro::Task<> ConnectionController::runCycle()
 
     // The AppConfig is a nicety: without it the client still counts as connected.
     auto config = co_await m_bridge.fetchAppConfig();
-    if (superseded() || !config.ok())
+    if (superseded()) {
+        if (self)
+            emit cycleDropped();
+        co_return;
+    }
+    if (!config.ok())
         co_return;
     setAppConfig(config.value());
     m_settings.mergeNames(m_appConfig->userName(), m_appConfig->assistantName());

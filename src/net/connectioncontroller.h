@@ -53,6 +53,8 @@ signals:
     void statusChanged();
     /// A cycle finished its probe: the assistant is idle when ok, offline otherwise.
     void probeFinished(bool ok);
+    /// An older cycle's result arrived after a newer cycle began and was dropped.
+    void cycleDropped();
     void appConfigChanged();
     void statusTextChanged();
     /// The Bridge does not record the onboarding as done.

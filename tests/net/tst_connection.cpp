@@ -100,11 +100,12 @@ private slots:
         m_bridge.setFault("GET", QStringLiteral("/core/v1/models"), Fault{0, 150, {}, {}});
         App app(m_network, pointedAtBridge(QString()));
         QSignalSpy probes(&app.connection, &ConnectionController::probeFinished);
+        QSignalSpy dropped(&app.connection, &ConnectionController::cycleDropped);
         for (qsizetype i = 1; i <= kKey.size(); ++i)
             app.settings.setApiKey(kKey.left(i)); // "t", "th", ... are all wrong keys
 
-        QVERIFY(waitUntil([&] { return requestsTo(m_bridge, QStringLiteral("/appconfig")) == 1; }));
-        QTest::qWait(200); // let any stray cycle finish; none may apply
+        // Every older cycle has ended, dropped, and the last one has loaded the AppConfig.
+        QVERIFY(waitUntil([&] { return dropped.size() == kKey.size() - 1 && app.connection.appConfig(); }));
         QCOMPARE(requestsTo(m_bridge, QStringLiteral("/core/v1/models")), kKey.size());
         QCOMPARE(probes.size(), 1);
         QCOMPARE(probes.first().first().toBool(), true);

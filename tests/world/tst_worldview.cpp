@@ -1,5 +1,6 @@
 // The world item in a real window on the test display, drawing with OpenGL.
 #include "finditem.h"
+#include "testsupport.h"
 #include "worldview.h"
 
 #include <QGuiApplication>
@@ -20,6 +21,7 @@ Q_IMPORT_QML_PLUGIN(Kelvo_WorldPlugin)
 
 using namespace kelvo::world;
 using testsupport::findItem;
+using testsupport::waitUntil;
 
 namespace {
 
@@ -127,15 +129,16 @@ private slots:
         m_world->setAssistantState(state);
         const QVector3D target = WorldScene::statePalette(state).first;
         QTRY_VERIFY_WITH_TIMEOUT((m_world->scene()->mainOrb().uniforms.colourA - target).length() < 0.01f, 15000);
-        QTest::qWait(100); // that frame on the screen
-        const Average a = centreColour(m_view.grabWindow());
-        const QString seen = QStringLiteral("r %1 g %2 b %3").arg(a.r).arg(a.g).arg(a.b);
-        QVERIFY2(a.g > 20, qPrintable(seen)); // the orb is drawn at all
-        if (mint)
-            QVERIFY2(a.g > 1.4 * a.r && a.g > a.b, qPrintable(seen));
-        else
-            QVERIFY2(a.g < 1.15 * a.r && a.b > a.r, qPrintable(seen)); // the cool grey of "#7a8088"
-
+        // Each grab draws a frame of its own; the next one carries the settled colour.
+        Average a;
+        const auto looksRight = [&] {
+            a = centreColour(m_view.grabWindow());
+            if (a.g <= 20) // the orb is drawn at all
+                return false;
+            return mint ? a.g > 1.4 * a.r && a.g > a.b
+                        : a.g < 1.15 * a.r && a.b > a.r; // the cool grey of "#7a8088"
+        };
+        QVERIFY2(waitUntil(looksRight, 5000), qPrintable(QStringLiteral("r %1 g %2 b %3").arg(a.r).arg(a.g).arg(a.b)));
     }
 
     void labelsFollowTheOrbs()
@@ -234,8 +237,6 @@ private slots:
         m_world->setAssistantState(QStringLiteral("idle"));
         m_view.setColor(QColor(200, 0, 0)); // the window's own background: red
         m_world->setVisible(false);
-        m_view.update();
-        QTest::qWait(100);
         const Average hidden = centreColour(m_view.grabWindow());
         QVERIFY2(hidden.r > 190 && hidden.g < 10, qPrintable(QStringLiteral("r %1 g %2").arg(hidden.r).arg(hidden.g)));
         m_world->setVisible(true);
@@ -251,8 +252,7 @@ private slots:
         auto first = renamed.first().toMap();
         first["name"] = "Money";
         renamed.first() = first;
-        m_world->setSpecialists(renamed);
-        QTest::qWait(200);
+        m_world->setSpecialists(renamed); // a rebuild would stop the world at once
         QCOMPARE(restarts.size(), 0);
         QCOMPARE(m_world->scene()->specialists().first().setup.name, QStringLiteral("FINANCIEN"));
 
