@@ -3,7 +3,7 @@
 
 #include <QDirIterator>
 #include <QFontDatabase>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -51,7 +51,9 @@ int main(int argc, char **argv)
 {
     // The world view draws with OpenGL directly into the window.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
+    // A widgets application, so that the file chooser can offer its multi-selection
+    // dialog; everything else is Qt Quick.
+    QApplication app(argc, argv);
     return kelvo::startApplication(kelvo::describeApplication,
                                    [&app](const kelvo::AppDescription &d) { return runMainWindow(app, d); });
 }

@@ -288,6 +288,65 @@ private slots:
         m_board->copyDeliverable();
         QCOMPARE(m_board->notice(), "✗ copy failed");
     }
+
+    // "■ Stop" asks first; "No" leaves the mission running, "Stop" pauses it, and
+    // "▶ Resume" finishes it.
+    void stopAsksThenResumeFinishes()
+    {
+        openConnected();
+        m_bridge.scriptMissionStep("builder", {devbridge::MissionStepScript::Kind::Approval, {}});
+        m_board->setBrief("Write a landing page");
+        QCoro::waitFor(m_board->launchFlow());
+        const QString id = m_board->selectedId();
+        QTRY_COMPARE(m_store->snapshot()->find(id)->phase(), QString(MissionPhase::build));
+        QVERIFY(m_board->mission().value("resumeLabel").toString().isEmpty());
+
+        m_answer = false;
+        QCoro::waitFor(m_board->stopFlow());
+        QCOMPARE(m_asked, QStringList{"Stop this mission?"});
+        QVERIFY(m_store->snapshot()->running.contains(id));
+
+        m_answer = true;
+        QCoro::waitFor(m_board->stopFlow());
+        QTRY_VERIFY(!m_store->snapshot()->running.contains(id));
+        QCOMPARE(m_board->mission().value("statusLabel").toString(), "PAUSED");
+        QCOMPARE(m_board->mission().value("resumeLabel").toString(), "▶ Resume");
+        QCOMPARE(m_board->mission().value("canStop").toBool(), false);
+
+        m_bridge.clearScripts();
+        m_board->resume();
+        QVERIFY(m_store->snapshot()->running.contains(id));
+        QTRY_COMPARE(m_board->mission().value("statusLabel").toString(), "DELIVERED ✓");
+    }
+
+    // Last: a revision changes a demo mission that the tests above read.
+    void reviseTakesADeliveredMissionAndNonBlankText_data()
+    {
+        QTest::addColumn<QString>("mission");
+        QTest::addColumn<QString>("revision");
+        QTest::addColumn<bool>("reruns");
+        QTest::newRow("delivered, text") << "m-demo-referral" << "  Make it shorter " << true;
+        QTest::newRow("delivered, blank") << "m-demo-referral" << "   " << false;
+        QTest::newRow("paused") << "m-demo-youtube" << "Make it shorter" << false;
+        QTest::newRow("failed") << "m-demo-adangles" << "Make it shorter" << false;
+    }
+    void reviseTakesADeliveredMissionAndNonBlankText()
+    {
+        QFETCH(QString, mission);
+        QFETCH(QString, revision);
+        QFETCH(bool, reruns);
+        openConnected();
+        m_board->selectMission(mission);
+        m_board->setRevision(revision);
+        QCOMPARE(m_board->canRevise(), !revision.trimmed().isEmpty());
+        m_board->revise();
+        QCOMPARE(m_store->snapshot()->running.contains(mission), reruns);
+        QCOMPARE(m_board->revision().isEmpty(), reruns); // the field empties only when sent
+        if (reruns) {
+            QTRY_COMPARE(m_board->mission().value("statusLabel").toString(), "DELIVERED ✓");
+            QVERIFY(m_store->snapshot()->find(mission)->deliverable().contains("Revised: Make it shorter"));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBoardModel)

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Kelvo.Theme
 import Kelvo.Views
 import Kelvo.Views.Knowledge
@@ -422,12 +421,11 @@ Item {
         }
     }
 
-    FileDialog {
+    FileChooser {
         id: chooser
         objectName: "knowledgeChooser"
         title: "Upload files"
-        fileMode: FileDialog.OpenFiles
         nameFilters: view.knowledge.nameFilters
-        onAccepted: view.knowledge.uploadFiles(selectedFiles)
+        onChosen: urls => view.knowledge.uploadFiles(urls)
     }
 }

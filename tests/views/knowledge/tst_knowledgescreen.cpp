@@ -1,11 +1,16 @@
 // The Knowledge plane from its real QML over a real controller and a development Bridge:
-// rows drive the card, and files dropped on it are uploaded.
+// rows drive the card, and files dropped on it or chosen in the chooser are uploaded.
 #include "finditem.h"
 #include "knowledgerig.h"
 #include "testsupport.h"
 
+#include "filechooser.h"
+
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QQmlEngine>
@@ -142,6 +147,39 @@ private slots:
         QVERIFY(item("vaultLines")->isVisible());
         QVERIFY(!item("entriesEmpty")->isVisible());
         QVERIFY(!item("deleteButton")->isVisible());
+    }
+
+    // Ctrl-clicking two files in the chooser uploads both.
+    void chosenFilesAreAllUploaded()
+    {
+        const QUrl text = writeFile(QStringLiteral("chosen notes.md"), "# Chosen");
+        const QUrl list = writeFile(QStringLiteral("chosen list.txt"), "one\ntwo");
+        auto *chooser = m_view->rootObject()->findChild<FileChooser *>(QStringLiteral("knowledgeChooser"));
+        QVERIFY(chooser);
+        click("uploadButton");
+        QVERIFY(waitUntil([&] { return chooser->dialog() && chooser->dialog()->isVisible(); }));
+        QFileDialog *dialog = chooser->dialog();
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+        QVERIFY(dialog->nameFilters().first().contains(QStringLiteral("*.txt")));
+        dialog->setDirectory(m_files.path());
+        auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+        QVERIFY(view);
+        auto *files = qobject_cast<QFileSystemModel *>(view->model());
+        QVERIFY(files);
+        const auto rowOf = [&](const QUrl &url) { return view->visualRect(files->index(url.toLocalFile())); };
+        // The folder is read in the background.
+        QVERIFY(waitUntil([&] { return rowOf(text).isValid() && rowOf(list).isValid(); }));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowOf(text).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowOf(list).center());
+        QCOMPARE(dialog->selectedUrls(), (QList<QUrl>{text, list}));
+        static_cast<QDialog *>(dialog)->accept(); // the Open button
+        QVERIFY(!chooser->showing());
+
+        QVERIFY(waitUntil([&] { return item("document:chosen notes.md") && item("document:chosen list.txt"); }));
+        int uploads = 0;
+        for (const auto &r : m_bridge.requests())
+            uploads += r.method == "POST" && r.path == QLatin1String("/documents") ? 1 : 0;
+        QCOMPARE(uploads, 2);
     }
 
     void droppedFilesAreUploaded()
