@@ -37,6 +37,7 @@ signals:
 private:
     QString m_title;
     QStringList m_nameFilters;
+    QString m_directory; ///< where the last accepted choice was made
     QPointer<QFileDialog> m_dialog;
 };
 
