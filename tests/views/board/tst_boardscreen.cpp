@@ -1,10 +1,12 @@
 // The mission board's real QML over a real board model, in a window on the test display.
 #include "boardmodel.h"
 #include "bridgeclient.h"
+#include "devbridge.h"
 #include "finditem.h"
 #include "missionengine.h"
 #include "missionstore.h"
 #include "runstream.h"
+#include "testsupport.h"
 
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
@@ -24,12 +26,14 @@ Q_IMPORT_QML_PLUGIN(Kelvo_Views_BoardPlugin)
 
 using namespace kelvo;
 using testsupport::findItem;
+using testsupport::waitUntil;
 
 class TestBoardScreen : public QObject {
     Q_OBJECT
 
+    devbridge::DevBridge m_bridge{devbridge::Options{QHostAddress::LocalHost, 0, QStringLiteral("screen-key"), {}}};
     QNetworkAccessManager m_network;
-    Settings m_settings; // no key: nothing is loaded
+    Settings m_settings; // no key: nothing is loaded, until a test points it at the Bridge
     BridgeClient m_client{m_network, [this] { return m_settings; }};
     RunStream m_runs{m_network, [this] { return m_settings; }};
     MissionStore m_store{m_client};
@@ -38,6 +42,14 @@ class TestBoardScreen : public QObject {
     std::unique_ptr<QQuickView> m_view;
 
     QQuickItem *item(const QString &name) const { return findItem(m_view->rootObject(), name); }
+    bool shown(const QString &name) const
+    {
+        for (const QQuickItem *i = item(name); i; i = i->parentItem()) {
+            if (!i->isVisible() || i->opacity() <= 0)
+                return false;
+        }
+        return item(name) != nullptr;
+    }
     void click(const QString &name)
     {
         QQuickItem *i = item(name);
@@ -46,6 +58,7 @@ class TestBoardScreen : public QObject {
     }
 
 private slots:
+    void initTestCase() { QVERIFY2(m_bridge.start(), qPrintable(m_bridge.errorString())); }
     void init()
     {
         m_board = std::make_unique<BoardModel>(m_store, m_engine, BoardModel::Services{});
@@ -61,6 +74,7 @@ private slots:
     }
     void cleanup()
     {
+        m_settings = Settings{};
         m_view.reset();
         m_board.reset();
     }
@@ -88,6 +102,37 @@ private slots:
         QTRY_VERIFY(item("briefField")->property("text").toString().startsWith("Write 30 ad angles"));
         QCOMPARE(m_board->business(), "Quessa");
         QTRY_VERIFY(item("launchButton")->isEnabled());
+    }
+
+    // A node on the canvas opens its detail; an operator's card opened in the list view
+    // leaves no node detail behind on the way back to the canvas.
+    void canvasNodeDetailAndTheListView()
+    {
+        m_settings.bridgeUrl = m_bridge.baseUrl();
+        m_settings.apiKey = m_bridge.key();
+        m_board->setSettings(m_settings);
+        m_board->setConnected(true);
+        m_board->open();
+        QVERIFY(waitUntil([&] { return m_store.snapshot()->loaded; }));
+        m_board->selectMission(QStringLiteral("m-demo-referral"));
+        QVERIFY(waitUntil([&] { return shown("node:builder"); }));
+        QVERIFY(!shown("nodeDetail"));
+
+        click("node:builder");
+        QVERIFY(waitUntil([&] { return shown("nodeDetail"); }));
+        const QString text = item("nodeDetailText")->property("text").toString();
+        QCOMPARE(text, m_store.snapshot()->find("m-demo-referral")->role("builder")->output());
+        click("node:builder"); // a second click closes it
+        QVERIFY(waitUntil([&] { return !shown("nodeDetail"); }));
+
+        click("node:builder");
+        QVERIFY(waitUntil([&] { return shown("nodeDetail"); }));
+        click("teamView:list");
+        QVERIFY(waitUntil([&] { return shown("operator:orchestrator"); }));
+        click("operator:orchestrator");
+        click("teamView:canvas");
+        QVERIFY(waitUntil([&] { return shown("node:builder"); }));
+        QVERIFY(!shown("nodeDetail"));
     }
 };
 
