@@ -316,6 +316,16 @@ void AppRoot::start()
     m_connection->start();
     m_refresher->start();
     m_roster->start();
+
+#ifndef NDEBUG
+    // Debug builds only: KELVO_DESK_SHOW opens a view or a specialist's windows at start,
+    // for scripts/screenshots.
+    if (const QString show = qEnvironmentVariable("KELVO_DESK_SHOW"); !show.isEmpty()) {
+        m_frame->toggleView(show);
+        if (m_frame->openView().isEmpty())
+            m_frame->pick(show);
+    }
+#endif
 }
 
 } // namespace kelvo

@@ -1,4 +1,5 @@
 #include "approot.h"
+#include "singleinstance.h"
 #include "startup.h"
 
 #include <QDirIterator>
@@ -6,6 +7,7 @@
 #include <QApplication>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Kelvo_ThemePlugin)
@@ -31,12 +33,35 @@ void loadEmbeddedFonts()
         QFontDatabase::addApplicationFont(fonts.next());
 }
 
+// Shows the main window in front with the focus, as a second start asks. On Wayland the
+// launcher's activation token is what lets it take the focus.
+void bringToFront(const QString &activationToken)
+{
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (!qobject_cast<QQuickWindow *>(window) || !window->isVisible())
+            continue;
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->raise();
+        window->requestActivate();
+    }
+}
+
 int runMainWindow(QGuiApplication &app, const kelvo::AppDescription &description)
 {
     QGuiApplication::setApplicationName(description.executableName);
     QGuiApplication::setApplicationDisplayName(description.productName);
     QGuiApplication::setApplicationVersion(description.version);
     QGuiApplication::setDesktopFileName(description.identifier);
+
+    // A second start brings the running window to the front and ends.
+    kelvo::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+                                   description.identifier);
+    if (instance.claim(qgetenv("XDG_ACTIVATION_TOKEN")) == kelvo::SingleInstance::Role::Forwarded)
+        return 0;
+    QObject::connect(&instance, &kelvo::SingleInstance::activationRequested, &app, &bringToFront);
+
     loadEmbeddedFonts();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 

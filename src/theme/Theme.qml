@@ -24,6 +24,13 @@ QtObject {
     readonly property string monoFont: "IBM Plex Mono"
     readonly property real bodySize: 13.5
 
+    // A key hint for a shortcut with the command key: "⌘K" on macOS, "Ctrl+K" elsewhere,
+    // where the same shortcuts are taken with Ctrl.
+    readonly property string commandKey: Qt.platform.os === "osx" ? "\u2318" : "Ctrl+"
+    function keyHint(key) {
+        return commandKey + key
+    }
+
     // Plain text made safe to place inside rich text.
     function escaped(text) {
         return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")

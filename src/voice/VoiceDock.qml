@@ -102,8 +102,9 @@ Rectangle {
             border.color: Theme.line2
             Text {
                 id: keyCap
+                objectName: "talkModeKeyCap"
                 anchors.centerIn: parent
-                text: "\u2318J"
+                text: Theme.keyHint("J")
                 color: Theme.muted
                 font.family: Theme.monoFont
                 font.pixelSize: 10

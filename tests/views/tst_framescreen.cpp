@@ -33,6 +33,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(Kelvo_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_NetPlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_VoicePlugin)
@@ -205,6 +207,23 @@ private slots:
 
         click("nav:world");
         QVERIFY(frame.openView().isEmpty() && frame.focusedSpecialist().isEmpty());
+    }
+
+    // The key caps name the keys that work here: Ctrl on Linux, never the Command sign.
+    void keyHintsNameCtrl()
+    {
+        QCOMPARE(textOf("commandKeyCap"), "Ctrl+K");
+        QCOMPARE(textOf("talkModeKeyCap"), "Ctrl+J");
+        QStringList withCommandSign;
+        const std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+            const QString text = i->property("text").toString();
+            if (text.contains(QChar(0x2318)))
+                withCommandSign << text;
+            for (QQuickItem *child : i->childItems())
+                walk(child);
+        };
+        walk(m_view->rootObject());
+        QVERIFY2(withCommandSign.isEmpty(), qPrintable(withCommandSign.join(u'\n')));
     }
 
     void escapeClosesTheViewAndTheWindows()

@@ -101,7 +101,7 @@ BoardSection {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "\u2318\u21B5"
+                text: Theme.keyHint("\u21B5")
                 color: Theme.dim
                 font.family: Theme.monoFont
                 font.pixelSize: 11

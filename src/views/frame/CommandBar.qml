@@ -68,8 +68,9 @@ GlassPanel {
         border.color: Theme.line2
         Text {
             id: capText
+            objectName: "commandKeyCap"
             anchors.centerIn: parent
-            text: "\u2318K"
+            text: Theme.keyHint("K")
             color: Theme.muted
             font.family: Theme.monoFont
             font.pixelSize: 10

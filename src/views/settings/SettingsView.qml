@@ -371,7 +371,7 @@ Item {
                     width: parent.width
                     glyph: "\u23B5"
                     title: "Push to talk"
-                    text: "Hold space to talk, release to send. \u2318J opens chat. Always on."
+                    text: "Hold space to talk, release to send. " + Theme.keyHint("J") + " opens chat. Always on."
                     on: true
                 }
                 SwitchRow {
