@@ -90,7 +90,6 @@ bool ignoredByAccessibility(QQuickItem *item)
 // handler, a text field that takes typing, and Qt Quick Controls' buttons and inputs.
 bool takesInput(QQuickItem *item)
 {
-    const char *type = item->metaObject()->className();
     if (item->inherits("QQuickMouseArea")) {
         if (item->property("acceptedButtons").toInt() == 0)
             return false;
@@ -106,7 +105,6 @@ bool takesInput(QQuickItem *item)
             return true;
     if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
         return !item->property("readOnly").toBool();
-    Q_UNUSED(type);
     return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") || item->inherits("QQuickSlider");
 }
 
