@@ -7,9 +7,11 @@
 #include "documentlibrary.h"
 #include "faulttable.h"
 #include "missionassistant.h"
+#include "recognitionpool.h"
 #include "router.h"
 #include "routes.h"
 #include "sourceroutes.h"
+#include "speechrecognizer.h"
 #include "store.h"
 #include "wakesocket.h"
 
@@ -95,6 +97,8 @@ QJsonObject recordedToJson(const RecordedRequest &request)
 DevBridge::DevBridge(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_faults(std::make_unique<FaultTable>()),
       m_stt(std::make_unique<SpeechToTextHooks>()),
+      m_recognition(std::make_unique<RecognitionPool>(RecognitionPool::defaultWorkers(),
+                                                      [] { return std::make_unique<SpeechRecognizer>(); })),
       m_core(std::make_unique<CoreRuns>())
 {
     connect(m_core.get(), &CoreRuns::streamClosed, this, &DevBridge::coreStreamClosed);
@@ -126,7 +130,7 @@ bool DevBridge::start()
     registerKnowledgeRoutes(*router, *store, *documents);
     registerMissionRoutes(*router, *store);
     registerSpeechRoutes(*router);
-    registerSttRoutes(*router, *m_stt);
+    registerSttRoutes(*router, *m_stt, *m_recognition);
     registerCoreRunRoutes(*router, *m_core);
     registerWakeRoutes(*router);
     m_core->setWorld([store = store.get()] {

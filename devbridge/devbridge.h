@@ -78,6 +78,7 @@ struct CoreRunRecord {
 
 class BridgeHttpServer;
 class CoreRuns;
+class RecognitionPool;
 class DocumentLibrary;
 class FaultTable;
 class Router;
@@ -158,6 +159,9 @@ private:
     std::unique_ptr<Router> m_router;
     std::unique_ptr<FaultTable> m_faults;
     std::unique_ptr<SpeechToTextHooks> m_stt;
+    // After the server: its workers finish (and their answers are dropped) before the
+    // sockets go.
+    std::unique_ptr<RecognitionPool> m_recognition;
     std::unique_ptr<WakeSockets> m_wake;
     QList<RecordedRequest> m_requests;
     // Last, so that runs and their open streams go before the server and its sockets.

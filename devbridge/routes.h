@@ -27,7 +27,8 @@ void registerSpeechRoutes(Router &router);                  // /tts (espeak-ng)
 struct SpeechToTextHooks {
     std::optional<QString> forcedTranscript;
 };
-void registerSttRoutes(Router &router, const SpeechToTextHooks &hooks); // /stt (pocketsphinx)
+class RecognitionPool;
+void registerSttRoutes(Router &router, const SpeechToTextHooks &hooks, RecognitionPool &pool); // /stt (pocketsphinx)
 
 struct ApiReply;
 struct ApiRequest;

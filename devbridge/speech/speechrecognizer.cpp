@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <future>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -180,8 +181,12 @@ SpeechRecognizer::Outcome SpeechRecognizer::recognize(const std::vector<std::int
         return {QString(), m_loadError};
     if (samples.empty())
         return {};
-    const QString general = decode(m_decoders->general.get(), samples);
+    // The two models hear the same samples independently: the general one decodes on a
+    // thread of its own meanwhile, which halves the wait where a core is free.
+    std::future<QString> generalDecoded =
+        std::async(std::launch::async, [this, &samples] { return decode(m_decoders->general.get(), samples); });
     const QString fromGrammar = decode(m_decoders->grammar.get(), samples);
+    const QString general = generalDecoded.get();
     // The grammar always finds its closest phrase, even for speech that is not in it; the
     // general model, which is free to hear anything, has to hear something like it too.
     if (!fromGrammar.isEmpty()

@@ -22,6 +22,8 @@ public:
 
     /// The recognizer of this process, loaded at first use (about a second) and kept.
     static SpeechRecognizer &instance();
+    /// Loads the models (about a second). One recognizer serves one thread at a time.
+    SpeechRecognizer();
     ~SpeechRecognizer();
 
     /// samples: mono 16 kHz.
@@ -38,7 +40,6 @@ public:
     static bool sameShape(const QString &grammarText, const QString &generalText);
 
 private:
-    SpeechRecognizer();
     struct Decoders;
     std::unique_ptr<Decoders> m_decoders;
     QString m_loadError;

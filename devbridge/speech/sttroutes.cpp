@@ -1,10 +1,14 @@
 #include "multipart.h"
+#include "recognitionpool.h"
 #include "router.h"
 #include "routes.h"
 #include "speechrecognizer.h"
 #include "webmopusreader.h"
 
 #include <QJsonObject>
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpSocket>
 
 using namespace Qt::StringLiterals;
 
@@ -23,7 +27,42 @@ bool isWebm(const FormPart &part)
         || (part.fileName && part.fileName->endsWith(u".webm"_s, Qt::CaseInsensitive));
 }
 
-ApiReply transcribe(const SpeechToTextHooks &hooks, const ApiRequest &request)
+// Decoding and recognising take the time of the speech itself or more: they run on a
+// worker, so the server goes on answering meanwhile.
+ApiReply recognize(const QByteArray &webm, SpeechRecognizer &recognizer)
+{
+    const DecodedAudio decoded = decodeWebmOpus(webm, recognitionRate);
+    if (!decoded.ok())
+        return ApiReply::error(422, decoded.error);
+    if (qsizetype(decoded.samples.size()) > maxSeconds * recognitionRate)
+        return ApiReply::error(413, u"the recording is longer than %1 s"_s.arg(maxSeconds));
+    const SpeechRecognizer::Outcome heard = recognizer.recognize(decoded.samples);
+    if (!heard.error.isEmpty())
+        return ApiReply::error(503, heard.error);
+    return ApiReply::json(QJsonObject{{u"text"_s, heard.text}});
+}
+
+ApiReply onWorker(RecognitionPool &pool, QByteArray webm)
+{
+    ApiReply reply;
+    reply.stream = [&pool, webm = std::move(webm)](QHttpServerResponder &&responder) {
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        const QPointer<QTcpSocket> socket = held->socket();
+        auto answer = std::make_shared<ApiReply>();
+        pool.submit(
+            [webm, answer](SpeechRecognizer *recognizer) {
+                *answer = recognizer ? recognize(webm, *recognizer)
+                                     : ApiReply::error(503, u"no speech recognizer"_s);
+            },
+            [held, socket, answer] {
+                if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                    writeReply(*held, *answer);
+            });
+    };
+    return reply;
+}
+
+ApiReply transcribe(const SpeechToTextHooks &hooks, RecognitionPool &pool, const ApiRequest &request)
 {
     QString error;
     const auto parts = parseFormData(request.headers.value("content-type"), request.body, &error);
@@ -39,23 +78,15 @@ ApiReply transcribe(const SpeechToTextHooks &hooks, const ApiRequest &request)
     if (!isWebm(*audio))
         return ApiReply::error(415, u"only audio/webm with Opus is understood here"_s);
 
-    const DecodedAudio decoded = decodeWebmOpus(audio->data, recognitionRate);
-    if (!decoded.ok())
-        return ApiReply::error(422, decoded.error);
-    if (qsizetype(decoded.samples.size()) > maxSeconds * recognitionRate)
-        return ApiReply::error(413, u"the recording is longer than %1 s"_s.arg(maxSeconds));
-
-    const SpeechRecognizer::Outcome heard = SpeechRecognizer::instance().recognize(decoded.samples);
-    if (!heard.error.isEmpty())
-        return ApiReply::error(503, heard.error);
-    return ApiReply::json(QJsonObject{{u"text"_s, heard.text}});
+    return onWorker(pool, audio->data);
 }
 
 } // namespace
 
-void registerSttRoutes(Router &router, const SpeechToTextHooks &hooks)
+void registerSttRoutes(Router &router, const SpeechToTextHooks &hooks, RecognitionPool &pool)
 {
-    router.add("POST", u"/stt"_s, [&hooks](const ApiRequest &request) { return transcribe(hooks, request); });
+    router.add("POST", u"/stt"_s,
+               [&hooks, &pool](const ApiRequest &request) { return transcribe(hooks, pool, request); });
 }
 
 std::optional<ApiReply> handleSttControl(SpeechToTextHooks &hooks, const ApiRequest &request)

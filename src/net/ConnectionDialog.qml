@@ -13,12 +13,18 @@ Item {
 
     signal closeRequested()
 
+    // The keyboard starts in the first field; Tab walks on from there.
+    function takeFocus() {
+        firstField.input.forceActiveFocus()
+    }
+
     function submit() {
         settings.save()
         closeRequested()
     }
 
     anchors.fill: parent
+    Keys.onEscapePressed: dialog.closeRequested()
 
     // The dimmed overlay: a click outside the sheet closes without saving.
     Rectangle {
@@ -27,6 +33,8 @@ Item {
         color: Qt.rgba(0, 0, 0, 0.55)
         MouseArea {
             anchors.fill: parent
+            // The sheet's Close button and Escape say the same to the keyboard.
+            Accessible.ignored: true
             onClicked: dialog.closeRequested()
         }
     }
@@ -73,6 +81,7 @@ Item {
             }
 
             FormField {
+                id: firstField
                 width: form.width
                 fieldName: "baseUrlField"
                 label: "Core address"
@@ -177,6 +186,10 @@ Item {
     }
 
     component DialogCheck: CheckBox {
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: text
+        Accessible.checkable: true
+        Accessible.checked: checked
         id: check
         font.family: Theme.bodyFont
         font.pixelSize: Theme.bodySize
@@ -188,6 +201,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
         }
         indicator: Rectangle {
+            FocusRing { shown: check.visualFocus; cornerRadius: 5 }
             implicitWidth: 18
             implicitHeight: 18
             y: (check.height - height) / 2
@@ -207,6 +221,8 @@ Item {
     }
 
     component DialogButton: Button {
+        Accessible.role: Accessible.Button
+        Accessible.name: text
         id: button
         property bool primary: false
         font.family: Theme.bodyFont
@@ -223,8 +239,11 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
+        Keys.onReturnPressed: button.clicked()
+        Keys.onEnterPressed: button.clicked()
         background: Rectangle {
             radius: 10
+            FocusRing { shown: button.visualFocus }
             color: button.primary ? (button.down ? Theme.accent2 : Theme.accent)
                                   : (button.hovered ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(1, 1, 1, 0.04))
             border.width: button.primary ? 0 : 1

@@ -45,6 +45,8 @@ Column {
             border.width: 1
             border.color: input.activeFocus ? Theme.accent : Theme.line2
         }
+        Accessible.name: root.label
+        Accessible.role: Accessible.EditableText
         onTextEdited: root.edited(text)
         onAccepted: root.submitted()
     }

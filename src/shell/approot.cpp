@@ -1,10 +1,12 @@
 #include "approot.h"
 
+#include "approvalnotifier.h"
 #include "assistantstatus.h"
 #include "boardmodel.h"
 #include "bridgeclient.h"
 #include "connectioncontroller.h"
 #include "conversationcontroller.h"
+#include "desktopnotification.h"
 #include "dialoghost.h"
 #include "endpointrecorder.h"
 #include "formatdatetime.h"
@@ -232,6 +234,19 @@ void AppRoot::startBoard()
                      [this] { m_board->setConnected(m_connection->connected()); });
 }
 
+void AppRoot::startNotifications(QQuickWindow &window)
+{
+    m_notification = std::make_unique<DesktopNotification>();
+    const auto raise = [&window] {
+        window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.requestActivate();
+    };
+    m_approvalNotifier = std::make_unique<ApprovalNotifier>(
+        *m_conversation, *m_notification, ApprovalNotifier::Window{[&window] { return window.isActive(); }, raise});
+}
+
 void AppRoot::start()
 {
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -305,6 +320,7 @@ void AppRoot::start()
         throw std::runtime_error(("the main window could not be loaded: " + problems.join(QStringLiteral("; "))).toStdString());
 
     m_keys = std::make_unique<WindowKeys>(*window, *m_conversation);
+    startNotifications(*window);
     // The main orb swells with the voice: the world reads the shared level once a frame.
     if (auto *world = window->findChild<world::WorldView *>(QStringLiteral("world")))
         world->setLevelSource([this] { return m_meter->read(monotonicMs()); });

@@ -5,15 +5,19 @@
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 
+class QQuickWindow;
+
 #include <memory>
 
 namespace kelvo {
 
+class ApprovalNotifier;
 class AssistantStatus;
 class BoardModel;
 class BridgeClient;
 class ConnectionController;
 class ConversationController;
+class DesktopNotification;
 class DialogHost;
 class EndpointRecorder;
 class FrameState;
@@ -67,6 +71,7 @@ private:
     void startSettings();
     void startSpecialists();
     void startBoard();
+    void startNotifications(QQuickWindow &window);
 
     AppDescription m_description;
     QNetworkAccessManager m_network;
@@ -106,6 +111,8 @@ private:
     std::unique_ptr<BoardModel> m_board;
     // Last: its streams call into the hands-free turn, the speech queue and the meter.
     std::unique_ptr<WakeWordController> m_wake;
+    std::unique_ptr<DesktopNotification> m_notification;
+    std::unique_ptr<ApprovalNotifier> m_approvalNotifier;
     QQmlApplicationEngine m_engine;
 };
 

@@ -71,6 +71,8 @@ Rectangle {
     }
 
     component ChoiceButton: Button {
+        Accessible.role: Accessible.Button
+        Accessible.name: label
         id: choice
         property string label
         property bool primary: false
@@ -87,8 +89,11 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
+        Keys.onReturnPressed: choice.clicked()
+        Keys.onEnterPressed: choice.clicked()
         background: Rectangle {
             radius: 10
+            FocusRing { shown: choice.visualFocus }
             color: choice.primary ? (choice.hovered ? "#9BEEC9" : Theme.accent)
                                   : (choice.hovered ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(1, 1, 1, 0.06))
             border.width: choice.primary ? 0 : 1

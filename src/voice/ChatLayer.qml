@@ -22,6 +22,8 @@ Item {
         anchors.fill: parent
         color: Qt.rgba(4 / 255, 6 / 255, 5 / 255, 0.62)
         MouseArea {
+            // Escape says the same to the keyboard.
+            Accessible.ignored: true
             anchors.fill: parent
             onClicked: chat.conversation.chatOpen = false
         }
@@ -98,6 +100,8 @@ Item {
             TextField {
                 id: input
                 objectName: "chatInput"
+                Accessible.name: "Message to " + chat.conversation.assistantName
+                Accessible.role: Accessible.EditableText
                 width: parent.width - sendButton.width - parent.spacing
                 height: parent.height
                 enabled: chat.conversation.connected
@@ -125,6 +129,8 @@ Item {
                 width: 44
                 height: parent.height
                 text: "\u2191"
+                Accessible.name: "Send"
+                Accessible.role: Accessible.Button
                 enabled: chat.conversation.connected && chat.conversation.inputText.trim().length > 0
                 onClicked: chat.conversation.sendInput()
                 contentItem: Text {
@@ -135,8 +141,11 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
+                Keys.onReturnPressed: chat.conversation.sendInput()
+                Keys.onEnterPressed: chat.conversation.sendInput()
                 background: Rectangle {
                     radius: 12
+                    FocusRing { shown: sendButton.visualFocus; cornerRadius: 12 }
                     color: sendButton.enabled ? Theme.accent : Qt.rgba(1, 1, 1, 0.06)
                 }
             }

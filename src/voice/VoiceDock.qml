@@ -49,6 +49,8 @@ Rectangle {
             // Held with the pointer only: with the keyboard focus, Space would press it
             // again at every key repeat, and each repeat's release would end the recording.
             focusPolicy: Qt.NoFocus
+            Accessible.name: "Hold to talk"
+            Accessible.role: Accessible.Button
             ToolTip.text: "Hold to talk"
             ToolTip.visible: hovered
             ToolTip.delay: 400

@@ -59,6 +59,14 @@ WorldView {
                 }
                 MouseArea {
                     id: area
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: label.name
+                    Accessible.onPressAction: world.labelClicked(label.specialistId)
+                    Keys.onReturnPressed: world.labelClicked(label.specialistId)
+                    Keys.onEnterPressed: world.labelClicked(label.specialistId)
+                    Keys.onSpacePressed: world.labelClicked(label.specialistId)
+                    FocusRing { cornerRadius: 6 }
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor

@@ -103,6 +103,20 @@ private slots:
         QVERIFY2(!kelvo::approvalAnswer(heard.value()), qPrintable(heard.value()));
     }
 
+    // Requests that overlap are recognised side by side, and each answer goes to its own
+    // request, whichever finishes first.
+    void overlappingRequestsKeepTheirAnswers()
+    {
+        const QStringList phrases{"send the invoice mail to mila", "yes", "how are we doing"};
+        std::vector<QCoro::Task<Result<QString>>> pending;
+        for (const QString &phrase : phrases)
+            pending.push_back(m_client.transcribe(spoken(phrase), QStringLiteral("audio/webm")));
+        QStringList heard;
+        for (auto &task : pending)
+            heard << outcome(QCoro::waitFor(std::move(task)));
+        QCOMPARE(heard, (QStringList{"text: send the invoice mail to mila", "text: yes", "text: how are we doing"}));
+    }
+
     void silenceIsEmptyText()
     {
         QCOMPARE(outcome(transcribe(capturefixtures::webmOf(std::vector<float>(48000, 0.0f)))), QStringLiteral("text: "));

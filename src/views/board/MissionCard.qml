@@ -68,6 +68,14 @@ Rectangle {
     MouseArea {
         id: area
         objectName: "missionCard:" + (card.mission.id ?? "")
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: (card.mission.title ?? "") + ", " + (card.mission.statusLabel ?? "")
+        Accessible.onPressAction: card.board.selectMission(card.mission.id)
+        Keys.onReturnPressed: card.board.selectMission(card.mission.id)
+        Keys.onEnterPressed: card.board.selectMission(card.mission.id)
+        Keys.onSpacePressed: card.board.selectMission(card.mission.id)
+        FocusRing { cornerRadius: 14 }
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor

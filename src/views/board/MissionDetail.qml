@@ -118,6 +118,14 @@ Column {
                     }
                     MouseArea {
                         objectName: "teamView:" + option.modelData[0]
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: option.modelData[1]
+                        Accessible.onPressAction: detail.board.teamView = option.modelData[0]
+                        Keys.onReturnPressed: detail.board.teamView = option.modelData[0]
+                        Keys.onEnterPressed: detail.board.teamView = option.modelData[0]
+                        Keys.onSpacePressed: detail.board.teamView = option.modelData[0]
+                        FocusRing { cornerRadius: 8 }
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
                         onClicked: detail.board.teamView = option.modelData[0]
@@ -242,6 +250,8 @@ Column {
         TextField {
             id: revisionField
             objectName: "revisionField"
+            Accessible.name: "Revision request"
+            Accessible.role: Accessible.EditableText
             anchors.left: parent.left
             anchors.right: reviseButton.left
             anchors.rightMargin: 8

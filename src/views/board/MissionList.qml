@@ -106,6 +106,14 @@ Column {
                             MouseArea {
                                 id: rowArea
                                 objectName: "missionRow:" + (row.item.id ?? "")
+                                activeFocusOnTab: true
+                                Accessible.role: Accessible.Button
+                                Accessible.name: (row.item.title ?? "") + ", " + (row.item.statusLabel ?? "")
+                                Accessible.onPressAction: side.board.selectMission(row.item.id)
+                                Keys.onReturnPressed: side.board.selectMission(row.item.id)
+                                Keys.onEnterPressed: side.board.selectMission(row.item.id)
+                                Keys.onSpacePressed: side.board.selectMission(row.item.id)
+                                FocusRing { cornerRadius: 8 }
                                 anchors.fill: parent
                                 hoverEnabled: true
                                 cursorShape: Qt.PointingHandCursor
@@ -181,6 +189,14 @@ Column {
                                     MouseArea {
                                         id: deleteArea
                                         objectName: "deleteMission:" + (row.item.id ?? "")
+                                        activeFocusOnTab: true
+                                        Accessible.role: Accessible.Button
+                                        Accessible.name: "Delete " + (row.item.title ?? "")
+                                        Accessible.onPressAction: side.board.requestDelete(row.item.id)
+                                        Keys.onReturnPressed: side.board.requestDelete(row.item.id)
+                                        Keys.onEnterPressed: side.board.requestDelete(row.item.id)
+                                        Keys.onSpacePressed: side.board.requestDelete(row.item.id)
+                                        FocusRing { cornerRadius: 6 }
                                         anchors.fill: parent
                                         hoverEnabled: true
                                         cursorShape: Qt.PointingHandCursor

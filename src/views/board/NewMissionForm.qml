@@ -26,6 +26,8 @@ BoardSection {
             TextArea {
                 id: briefField
                 objectName: "briefField"
+                Accessible.name: "Mission brief"
+                Accessible.role: Accessible.EditableText
                 enabled: form.board.connected
                 text: form.board.brief
                 onTextChanged: if (text !== form.board.brief) form.board.brief = text
@@ -53,6 +55,8 @@ BoardSection {
         ComboBox {
             id: businessBox
             objectName: "businessBox"
+            Accessible.name: "Business"
+            Accessible.role: Accessible.ComboBox
             anchors.verticalCenter: parent.verticalCenter
             width: 170
             height: 32
@@ -145,6 +149,14 @@ BoardSection {
                 MouseArea {
                     id: chipArea
                     objectName: "chip:" + chip.index
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: chip.modelData.label
+                    Accessible.onPressAction: form.board.applyTemplate(chip.index)
+                    Keys.onReturnPressed: form.board.applyTemplate(chip.index)
+                    Keys.onEnterPressed: form.board.applyTemplate(chip.index)
+                    Keys.onSpacePressed: form.board.applyTemplate(chip.index)
+                    FocusRing { cornerRadius: 10 }
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor

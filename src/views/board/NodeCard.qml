@@ -117,6 +117,14 @@ Rectangle {
 
     MouseArea {
         objectName: "node:" + (card.node.id ?? "")
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: (card.node.label ?? "") + " " + (card.node.operatorName ?? "")
+        Accessible.onPressAction: card.clicked()
+        Keys.onReturnPressed: card.clicked()
+        Keys.onEnterPressed: card.clicked()
+        Keys.onSpacePressed: card.clicked()
+        FocusRing { cornerRadius: 12 }
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onClicked: card.clicked()

@@ -129,6 +129,14 @@ Flow {
             }
             MouseArea {
                 objectName: "operator:" + (card.op.id ?? "")
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: (card.op.name ?? "") + ", " + (card.op.stateWord ?? "")
+                Accessible.onPressAction: list.board.toggleSelection(card.op.id)
+                Keys.onReturnPressed: list.board.toggleSelection(card.op.id)
+                Keys.onEnterPressed: list.board.toggleSelection(card.op.id)
+                Keys.onSpacePressed: list.board.toggleSelection(card.op.id)
+                FocusRing { cornerRadius: 12 }
                 anchors.fill: parent
                 // Selecting text in the open card does not close it.
                 enabled: !card.open || mouseY < 30

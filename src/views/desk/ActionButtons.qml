@@ -51,6 +51,14 @@ Column {
             MouseArea {
                 id: area
                 objectName: "quickAction:" + button.modelData.label
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: button.modelData.label
+                Accessible.onPressAction: buttons.triggered(button.modelData.request)
+                Keys.onReturnPressed: buttons.triggered(button.modelData.request)
+                Keys.onEnterPressed: buttons.triggered(button.modelData.request)
+                Keys.onSpacePressed: buttons.triggered(button.modelData.request)
+                FocusRing { cornerRadius: 10 }
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor

@@ -61,6 +61,14 @@ Item {
             MouseArea {
                 id: runArea
                 objectName: "runNow:" + row.automation.id
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: "Run " + row.automation.name + " now"
+                Accessible.onPressAction: row.runRequested()
+                Keys.onReturnPressed: row.runRequested()
+                Keys.onEnterPressed: row.runRequested()
+                Keys.onSpacePressed: row.runRequested()
+                FocusRing { cornerRadius: 8 }
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
@@ -73,6 +81,10 @@ Item {
         Switch {
             id: toggle
             objectName: "automationSwitch:" + row.automation.id
+            Accessible.name: row.automation.name
+            Accessible.role: Accessible.CheckBox
+            Accessible.checkable: true
+            Accessible.checked: toggle.checked
             anchors.verticalCenter: parent.verticalCenter
             checked: row.automation.enabled
             onToggled: row.switched(checked)
@@ -86,6 +98,7 @@ Item {
                 x: toggle.leftPadding
                 y: (toggle.height - height) / 2
                 radius: 10
+                FocusRing { shown: toggle.visualFocus }
                 color: toggle.checked ? Qt.rgba(127 / 255, 227 / 255, 182 / 255, 0.35) : Qt.rgba(1, 1, 1, 0.08)
                 border.width: 1
                 border.color: toggle.checked ? Qt.rgba(127 / 255, 227 / 255, 182 / 255, 0.6) : Theme.line2

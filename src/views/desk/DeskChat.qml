@@ -69,6 +69,8 @@ Item {
         TextField {
             id: input
             objectName: "specialistChatInput"
+            Accessible.name: chat.desk.chatPlaceholder
+            Accessible.role: Accessible.EditableText
             width: inputRow.width - send.width - inputRow.spacing
             height: parent.height
             enabled: chat.desk.chatEnabled
@@ -104,6 +106,14 @@ Item {
             }
             MouseArea {
                 objectName: "specialistChatSend"
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: "Send"
+                Accessible.onPressAction: chat.desk.sendChat()
+                Keys.onReturnPressed: chat.desk.sendChat()
+                Keys.onEnterPressed: chat.desk.sendChat()
+                Keys.onSpacePressed: chat.desk.sendChat()
+                FocusRing { cornerRadius: 10 }
                 anchors.fill: parent
                 enabled: chat.desk.canSend
                 cursorShape: Qt.PointingHandCursor

@@ -128,6 +128,14 @@ Item {
     MouseArea {
         id: area
         objectName: "teamCard:" + (root.card.id || root.card.kind)
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: root.card.name
+        Accessible.onPressAction: root.clicked()
+        Keys.onReturnPressed: root.clicked()
+        Keys.onEnterPressed: root.clicked()
+        Keys.onSpacePressed: root.clicked()
+        FocusRing { cornerRadius: 14 }
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: root.automation ? Qt.ArrowCursor : Qt.PointingHandCursor
@@ -153,6 +161,14 @@ Item {
         MouseArea {
             id: removeArea
             objectName: "teamCardRemove:" + root.card.id
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: "Remove " + root.card.name
+            Accessible.onPressAction: root.removeRequested()
+            Keys.onReturnPressed: root.removeRequested()
+            Keys.onEnterPressed: root.removeRequested()
+            Keys.onSpacePressed: root.removeRequested()
+            FocusRing { cornerRadius: 6 }
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor

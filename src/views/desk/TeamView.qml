@@ -18,6 +18,8 @@ Item {
         color: Qt.rgba(5 / 255, 7 / 255, 6 / 255, 0.93)
         MouseArea {
             objectName: "teamBackdrop"
+            // Escape says the same to the keyboard.
+            Accessible.ignored: true
             anchors.fill: parent
             onClicked: view.frame.showWorld()
             onWheel: (wheel) => wheel.accepted = true
@@ -165,6 +167,14 @@ Item {
         MouseArea {
             id: pillArea
             objectName: "teamPill"
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: view.canvas.pillText
+            Accessible.onPressAction: view.canvas.askForSpecialist()
+            Keys.onReturnPressed: view.canvas.askForSpecialist()
+            Keys.onEnterPressed: view.canvas.askForSpecialist()
+            Keys.onSpacePressed: view.canvas.askForSpecialist()
+            FocusRing { cornerRadius: 14 }
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
@@ -203,6 +213,14 @@ Item {
                 MouseArea {
                     id: zoomArea
                     objectName: parent.modelData.name === "zoomText" ? "" : parent.modelData.name
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: parent.modelData.name === "teamZoomIn" ? "Zoom in" : "Zoom out"
+                    Accessible.onPressAction: parent.modelData.name === "teamZoomIn" ? view.canvas.zoomIn() : view.canvas.zoomOut()
+                    Keys.onReturnPressed: parent.modelData.name === "teamZoomIn" ? view.canvas.zoomIn() : view.canvas.zoomOut()
+                    Keys.onEnterPressed: parent.modelData.name === "teamZoomIn" ? view.canvas.zoomIn() : view.canvas.zoomOut()
+                    Keys.onSpacePressed: parent.modelData.name === "teamZoomIn" ? view.canvas.zoomIn() : view.canvas.zoomOut()
+                    FocusRing { cornerRadius: 8 }
                     visible: parent.modelData.name !== "zoomText"
                     anchors.fill: parent
                     hoverEnabled: true

@@ -80,6 +80,14 @@ GlassPanel {
     MouseArea {
         id: area
         objectName: "commandBar"
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: "Ask " + bar.conversation.assistantName
+        Accessible.onPressAction: bar.conversation.openChat("", 50)
+        Keys.onReturnPressed: bar.conversation.openChat("", 50)
+        Keys.onEnterPressed: bar.conversation.openChat("", 50)
+        Keys.onSpacePressed: bar.conversation.openChat("", 50)
+        FocusRing { cornerRadius: 12 }
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.IBeamCursor

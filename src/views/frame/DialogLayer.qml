@@ -31,6 +31,8 @@ FocusScope {
         color: Qt.rgba(4 / 255, 6 / 255, 5 / 255, 0.62)
         MouseArea {
             objectName: "dialogBackdropArea"
+            // Escape and the dialog's buttons say the same to the keyboard.
+            Accessible.ignored: true
             anchors.fill: parent
             onPressed: layer.host.cancel()
             onWheel: (wheel) => wheel.accepted = true
@@ -84,6 +86,8 @@ FocusScope {
             TextField {
                 id: field
                 objectName: "dialogField"
+                Accessible.name: layer.host.title
+                Accessible.role: Accessible.EditableText
                 visible: layer.host.prompt
                 width: parent.width
                 height: 38

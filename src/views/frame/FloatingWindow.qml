@@ -72,6 +72,8 @@ Item {
         MouseArea {
             id: headerArea
             objectName: "windowDragArea"
+            // Moving a window is for the pointer; the keyboard reaches its contents.
+            Accessible.ignored: true
             anchors.fill: parent
             cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
             property real offsetX: 0
@@ -135,6 +137,14 @@ Item {
             MouseArea {
                 id: closeArea
                 objectName: "windowClose"
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: "Close " + win.title
+                Accessible.onPressAction: win.closeRequested()
+                Keys.onReturnPressed: win.closeRequested()
+                Keys.onEnterPressed: win.closeRequested()
+                Keys.onSpacePressed: win.closeRequested()
+                FocusRing { cornerRadius: 8 }
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
@@ -176,6 +186,8 @@ Item {
     // Any press inside the window brings it to the front, then goes on to what is under it.
     MouseArea {
         objectName: "windowRaise"
+        // Only brings the window forward: nothing for assistive tools.
+        Accessible.ignored: true
         anchors.fill: parent
         z: 1000
         onPressed: (mouse) => {

@@ -246,6 +246,8 @@ Item {
         z: 380
         anchors.fill: parent
         active: frameRoot.frame.connectionDialogOpen
+        // The keyboard goes to the sheet: Tab walks its fields, Escape closes it.
+        onLoaded: item.takeFocus()
         sourceComponent: ConnectionDialog {
             settings: frameRoot.settings
             connection: frameRoot.connection

@@ -85,6 +85,14 @@ GlassPanel {
                     MouseArea {
                         id: hover
                         objectName: "figure:" + cell.modelData.key
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: cell.modelData.label + " " + cell.modelData.value
+                        Accessible.onPressAction: strip.frame.figureClicked(cell.modelData.key)
+                        Keys.onReturnPressed: strip.frame.figureClicked(cell.modelData.key)
+                        Keys.onEnterPressed: strip.frame.figureClicked(cell.modelData.key)
+                        Keys.onSpacePressed: strip.frame.figureClicked(cell.modelData.key)
+                        FocusRing { cornerRadius: 10 }
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor

@@ -120,6 +120,14 @@ Item {
             MouseArea {
                 id: closeArea
                 objectName: "planeClose"
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: "Close"
+                Accessible.onPressAction: plane.closeRequested()
+                Keys.onReturnPressed: plane.closeRequested()
+                Keys.onEnterPressed: plane.closeRequested()
+                Keys.onSpacePressed: plane.closeRequested()
+                FocusRing { cornerRadius: 8 }
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor

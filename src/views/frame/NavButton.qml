@@ -15,6 +15,15 @@ Item {
 
     width: 40
     height: 40
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: button.title
+    Accessible.onPressAction: button.clicked()
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    Keys.onSpacePressed: button.clicked()
+
+    FocusRing { cornerRadius: 12 }
 
     // The soft blue glow of the entry that is on.
     SoftShadow {

@@ -15,6 +15,16 @@ Item {
 
     implicitWidth: label.implicitWidth + 24
     implicitHeight: 26
+    activeFocusOnTab: clickable
+    Accessible.role: clickable ? Accessible.Button : Accessible.StaticText
+    Accessible.name: pill.text
+    Accessible.description: pill.tooltip
+    Accessible.onPressAction: if (pill.clickable) pill.clicked()
+    Keys.onReturnPressed: if (pill.clickable) pill.clicked()
+    Keys.onEnterPressed: if (pill.clickable) pill.clicked()
+    Keys.onSpacePressed: if (pill.clickable) pill.clicked()
+
+    FocusRing { cornerRadius: pill.height / 2 }
 
     GlassPanel {
         anchors.fill: parent

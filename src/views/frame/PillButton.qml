@@ -13,6 +13,15 @@ Item {
     implicitWidth: label.implicitWidth + 34
     implicitHeight: 34
     opacity: enabled ? 1 : 0.45
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: button.text
+    Accessible.onPressAction: button.clicked()
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    Keys.onSpacePressed: button.clicked()
+
+    FocusRing { cornerRadius: button.height / 2 }
 
     Rectangle {
         anchors.fill: parent

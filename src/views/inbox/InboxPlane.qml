@@ -81,6 +81,14 @@ ModalPlane {
         MouseArea {
             id: smallArea
             objectName: smallButton.objectName + "Area"
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: smallButton.text
+            Accessible.onPressAction: smallButton.clicked()
+            Keys.onReturnPressed: smallButton.clicked()
+            Keys.onEnterPressed: smallButton.clicked()
+            Keys.onSpacePressed: smallButton.clicked()
+            FocusRing { cornerRadius: 8 }
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
@@ -168,6 +176,14 @@ ModalPlane {
                     MouseArea {
                         id: channelArea
                         objectName: "inboxChannelArea:" + parent.modelData.key
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: parent.modelData.title
+                        Accessible.onPressAction: plane.inbox.select(parent.modelData.key)
+                        Keys.onReturnPressed: plane.inbox.select(parent.modelData.key)
+                        Keys.onEnterPressed: plane.inbox.select(parent.modelData.key)
+                        Keys.onSpacePressed: plane.inbox.select(parent.modelData.key)
+                        FocusRing { cornerRadius: 10 }
                         anchors.fill: parent
                         enabled: parent.modelData.enabled
                         hoverEnabled: true

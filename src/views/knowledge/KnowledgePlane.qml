@@ -53,6 +53,8 @@ Item {
                         TextInput {
                             id: search
                             objectName: "knowledgeSearch"
+                            Accessible.name: "Search knowledge"
+                            Accessible.role: Accessible.EditableText
                             anchors.left: glyph.right
                             anchors.leftMargin: 8
                             anchors.right: parent.right

@@ -47,6 +47,14 @@ Rectangle {
     MouseArea {
         id: area
         objectName: row.objectName + "Area"
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: row.label + " " + row.text
+        Accessible.onPressAction: row.clicked()
+        Keys.onReturnPressed: row.clicked()
+        Keys.onEnterPressed: row.clicked()
+        Keys.onSpacePressed: row.clicked()
+        FocusRing { cornerRadius: 8 }
         anchors.fill: parent
         enabled: row.clickable
         hoverEnabled: true

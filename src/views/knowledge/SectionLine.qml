@@ -34,6 +34,14 @@ Item {
     MouseArea {
         id: area
         objectName: line.objectName + "Area"
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: line.text
+        Accessible.onPressAction: line.clicked()
+        Keys.onReturnPressed: line.clicked()
+        Keys.onEnterPressed: line.clicked()
+        Keys.onSpacePressed: line.clicked()
+        FocusRing { cornerRadius: 6 }
         anchors.fill: parent
         enabled: line.clickable
         hoverEnabled: true

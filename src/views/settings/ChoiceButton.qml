@@ -12,6 +12,18 @@ Rectangle {
     signal clicked()
 
     implicitHeight: column.implicitHeight + 36
+    activeFocusOnTab: true
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: choice.title
+    Accessible.description: choice.text
+    Accessible.checkable: true
+    Accessible.checked: choice.chosen
+    Accessible.onPressAction: choice.clicked()
+    Keys.onReturnPressed: choice.clicked()
+    Keys.onEnterPressed: choice.clicked()
+    Keys.onSpacePressed: choice.clicked()
+
+    FocusRing { cornerRadius: 14 }
     radius: 14
     color: chosen ? Qt.rgba(127 / 255, 227 / 255, 182 / 255, 0.1)
                   : area.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.03)

@@ -25,6 +25,8 @@ Column {
     ComboBox {
         id: box
         objectName: root.boxName
+        Accessible.name: root.label
+        Accessible.role: Accessible.ComboBox
         width: root.width
         enabled: root.enabled
         textRole: "text"

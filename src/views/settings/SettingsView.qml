@@ -86,6 +86,14 @@ Item {
                         MouseArea {
                             id: sectionArea
                             objectName: "section:" + modelData + "Area"
+                            activeFocusOnTab: true
+                            Accessible.role: Accessible.PageTab
+                            Accessible.name: modelData
+                            Accessible.onPressAction: root.page.section = modelData
+                            Keys.onReturnPressed: root.page.section = modelData
+                            Keys.onEnterPressed: root.page.section = modelData
+                            Keys.onSpacePressed: root.page.section = modelData
+                            FocusRing { cornerRadius: 8 }
                             anchors.fill: parent
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
@@ -109,6 +117,14 @@ Item {
                 MouseArea {
                     id: closeArea
                     objectName: "settingsCloseArea"
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Close settings"
+                    Accessible.onPressAction: root.frame.toggleView("settings")
+                    Keys.onReturnPressed: root.frame.toggleView("settings")
+                    Keys.onEnterPressed: root.frame.toggleView("settings")
+                    Keys.onSpacePressed: root.frame.toggleView("settings")
+                    FocusRing { cornerRadius: 8 }
                     anchors.fill: parent
                     anchors.margins: -8
                     hoverEnabled: true
@@ -327,6 +343,14 @@ Item {
                                     MouseArea {
                                         id: removeArea
                                         objectName: "ruleRemove:" + index
+                                        activeFocusOnTab: true
+                                        Accessible.role: Accessible.Button
+                                        Accessible.name: "Remove rule " + modelData
+                                        Accessible.onPressAction: root.page.removeRule(modelData)
+                                        Keys.onReturnPressed: root.page.removeRule(modelData)
+                                        Keys.onEnterPressed: root.page.removeRule(modelData)
+                                        Keys.onSpacePressed: root.page.removeRule(modelData)
+                                        FocusRing { cornerRadius: 6 }
                                         anchors.fill: parent
                                         anchors.margins: -6
                                         hoverEnabled: true

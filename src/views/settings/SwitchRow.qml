@@ -97,6 +97,17 @@ Item {
             }
             MouseArea {
                 objectName: row.objectName + "SwitchArea"
+                activeFocusOnTab: true
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: row.title
+                Accessible.onPressAction: row.toggled(!row.on)
+                Keys.onReturnPressed: row.toggled(!row.on)
+                Keys.onEnterPressed: row.toggled(!row.on)
+                Keys.onSpacePressed: row.toggled(!row.on)
+                Accessible.checkable: true
+                Accessible.checked: row.on
+                Accessible.description: row.text
+                FocusRing { cornerRadius: 12 }
                 anchors.fill: parent
                 enabled: row.live
                 cursorShape: row.live ? Qt.PointingHandCursor : Qt.ArrowCursor

@@ -26,6 +26,8 @@ FocusScope {
         color: Qt.rgba(4 / 255, 6 / 255, 5 / 255, 0.62)
         MouseArea {
             objectName: "sourceSheetBackdrop"
+            // Escape and the sheet's buttons say the same to the keyboard.
+            Accessible.ignored: true
             anchors.fill: parent
             onPressed: layer.close()
             onWheel: (wheel) => wheel.accepted = true
@@ -91,6 +93,8 @@ FocusScope {
                     ComboBox {
                         id: typeBox
                         objectName: "sourceType"
+                        Accessible.name: "Type"
+                        Accessible.role: Accessible.ComboBox
                         width: parent.width
                         height: 38
                         model: layer.sheet.typeOptions

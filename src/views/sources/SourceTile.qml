@@ -30,6 +30,14 @@ Item {
 
     MouseArea {
         objectName: tile.objectName + ":area"
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: tile.entry.name
+        Accessible.onPressAction: tile.clicked()
+        Keys.onReturnPressed: tile.clicked()
+        Keys.onEnterPressed: tile.clicked()
+        Keys.onSpacePressed: tile.clicked()
+        FocusRing { cornerRadius: 14 }
         anchors.fill: parent
         cursorShape: tile.entry.kind === "telegram" ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: tile.clicked()
@@ -138,6 +146,14 @@ Item {
                     MouseArea {
                         id: area
                         objectName: "tileAction:" + tile.entry.key + ":" + modelData.name
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.label + " " + tile.entry.name
+                        Accessible.onPressAction: tile.action(modelData.name)
+                        Keys.onReturnPressed: tile.action(modelData.name)
+                        Keys.onEnterPressed: tile.action(modelData.name)
+                        Keys.onSpacePressed: tile.action(modelData.name)
+                        FocusRing { cornerRadius: 8 }
                         anchors.fill: parent
                         hoverEnabled: true
                         enabled: modelData.enabled

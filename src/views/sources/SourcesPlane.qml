@@ -43,6 +43,8 @@ Item {
                     TextField {
                         id: search
                         objectName: "sourcesSearch"
+                        Accessible.name: "Search sources"
+                        Accessible.role: Accessible.EditableText
                         anchors.left: glyph.right
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
@@ -90,6 +92,14 @@ Item {
                             }
                             MouseArea {
                                 objectName: "sourcesTabArea:" + parent.modelData.id
+                                activeFocusOnTab: true
+                                Accessible.role: Accessible.PageTab
+                                Accessible.name: parent.modelData.label
+                                Accessible.onPressAction: root.sources.tab = parent.modelData.id
+                                Keys.onReturnPressed: root.sources.tab = parent.modelData.id
+                                Keys.onEnterPressed: root.sources.tab = parent.modelData.id
+                                Keys.onSpacePressed: root.sources.tab = parent.modelData.id
+                                FocusRing { cornerRadius: 8 }
                                 anchors.fill: parent
                                 cursorShape: Qt.PointingHandCursor
                                 onClicked: root.sources.tab = parent.modelData.id
@@ -101,6 +111,8 @@ Item {
                 ComboBox {
                     id: category
                     objectName: "sourcesCategory"
+                    Accessible.name: "Category"
+                    Accessible.role: Accessible.ComboBox
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     width: 190

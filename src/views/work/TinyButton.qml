@@ -11,6 +11,15 @@ Item {
 
     implicitWidth: label.implicitWidth + 20
     implicitHeight: 24
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: button.text
+    Accessible.onPressAction: button.clicked()
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    Keys.onSpacePressed: button.clicked()
+
+    FocusRing { cornerRadius: 7 }
 
     Rectangle {
         anchors.fill: parent

@@ -24,6 +24,8 @@ Item {
     }
     MouseArea {
         objectName: "workBackdrop"
+        // Escape says the same to the keyboard.
+        Accessible.ignored: true
         anchors.fill: parent
         onClicked: pane.work.close()
         onWheel: (wheel) => wheel.accepted = true
@@ -309,6 +311,16 @@ Item {
                                 }
                                 MouseArea {
                                     objectName: "automationSwitch:" + modelData.id + "Area"
+                                    activeFocusOnTab: true
+                                    Accessible.role: Accessible.CheckBox
+                                    Accessible.name: modelData.name
+                                    Accessible.onPressAction: pane.work.toggle(modelData.id)
+                                    Keys.onReturnPressed: pane.work.toggle(modelData.id)
+                                    Keys.onEnterPressed: pane.work.toggle(modelData.id)
+                                    Keys.onSpacePressed: pane.work.toggle(modelData.id)
+                                    Accessible.checkable: true
+                                    Accessible.checked: modelData.enabled
+                                    FocusRing { cornerRadius: 9 }
                                     anchors.fill: parent
                                     cursorShape: Qt.PointingHandCursor
                                     onClicked: pane.work.toggle(modelData.id)
@@ -446,6 +458,14 @@ Item {
             MouseArea {
                 id: pauseAllArea
                 objectName: "pauseAllLinkArea"
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: pane.work.pauseAllLabel
+                Accessible.onPressAction: pane.work.pauseAll()
+                Keys.onReturnPressed: pane.work.pauseAll()
+                Keys.onEnterPressed: pane.work.pauseAll()
+                Keys.onSpacePressed: pane.work.pauseAll()
+                FocusRing { cornerRadius: 6 }
                 anchors.fill: parent
                 anchors.margins: -6
                 hoverEnabled: true
