@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -82,6 +83,26 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 60000)
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
     return condition();
+}
+
+/// A short spoken clip as the Bridge sends it: 16-bit mono WAV, 200 ms of a tone.
+QByteArray toneClip()
+{
+    const int rate = 22050;
+    const int samples = rate / 5;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i) {
+        const qint16 value = qint16(8000 * std::sin(2 * M_PI * 220 * i / rate));
+        pcm[2 * i] = char(value & 0xff);
+        pcm[2 * i + 1] = char((value >> 8) & 0xff);
+    }
+    auto le32 = [](quint32 v) {
+        const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return QByteArray(bytes, 4);
+    };
+    QByteArray wav = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16);
+    wav += QByteArray("\x01\x00\x01\x00", 4) + le32(rate) + le32(rate * 2) + QByteArray("\x02\x00\x10\x00", 4);
+    return wav + "data" + le32(pcm.size()) + pcm;
 }
 
 /// A player that hears nothing: every clip ends at once.
@@ -303,7 +324,9 @@ int main(int argc, char **argv)
     LevelMeter meter;
     SpeechQueue speech(
         assistant, status, meter, [] { return true; },
-        [&client](QString text) { return client.synthesizeSpeech(std::move(text)); },
+        // Speech is made here: the Bridge's synthesizer takes a process per sentence, which
+        // would make the soak measure that instead of the client.
+        [clip = toneClip()](QString) -> QCoro::Task<Result<QByteArray>> { co_return clip; },
         [](std::shared_ptr<const SpeechClip>) { return std::make_unique<SilentPlayer>(); });
     SnapshotRefresher refresher(client, settings, status);
     ConversationController conversation({runs, speech, assistant, status, [&refresher] { refresher.refresh(false); }});
