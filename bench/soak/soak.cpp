@@ -44,6 +44,8 @@
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -66,6 +68,13 @@ long residentKiB()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+/// Bytes the allocator has handed out and not had back: unlike the resident size, this
+/// does not count freed memory the allocator keeps for later.
+long heapInUseKiB()
+{
+    return long(mallinfo2().uordblks / 1024);
 }
 
 /// Runs the event loop until the condition holds or the time is up.
@@ -350,6 +359,7 @@ int main(int argc, char **argv)
 
     std::printf("soak: %d turns, %d missions, fault rate %.2f\n", turns, missions, rate);
     memory.append(residentKiB());
+    std::printf("soak:    0 turns  resident %6ld KiB  heap in use %6ld KiB\n", memory.constLast(), heapInUseKiB());
     int turn = 0;
     for (; turn < turns && clock.elapsed() < deadlineMs; ++turn) {
         const bool faulty = random.generateDouble() < rate;
@@ -382,8 +392,13 @@ int main(int argc, char **argv)
         waitUntil([&speech] { return !speech.playing(); }, 10000);
         if ((turn + 1) % 100 == 0) {
             memory.append(residentKiB());
-            std::printf("soak: %4d turns  %6ld KiB  %lld messages\n", turn + 1, memory.constLast(),
-                        static_cast<long long>(messages.size()));
+            // The conversation keeps every message: its text alone grows with the turns.
+            qsizetype historyBytes = 0;
+            for (const ConversationMessage &message : messages)
+                historyBytes += (message.role.size() + message.content.size()) * qsizetype(sizeof(QChar));
+            std::printf("soak: %4d turns  resident %6ld KiB  heap in use %6ld KiB  %lld messages holding %lld KiB of text\n",
+                        turn + 1, memory.constLast(), heapInUseKiB(), static_cast<long long>(messages.size()),
+                        static_cast<long long>(historyBytes / 1024));
             std::fflush(stdout);
         }
     }
