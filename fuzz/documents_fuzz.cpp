@@ -7,7 +7,6 @@
 #include "jsonread.h"
 #include "mission.h"
 #include "missiontext.h"
-#include "pipelinestate.h"
 #include "records.h"
 #include "statesnapshot.h"
 
@@ -124,10 +123,6 @@ void readMission(const QJsonObject &document)
             (void)record->ended();
         }
     }
-    const QStringList nodes = pipeline::nodeStates(mission, true);
-    (void)pipeline::edgeClasses(nodes);
-    (void)pipeline::stepStates(mission);
-    (void)pipeline::cleanNodeText(mission.title());
     (void)characterCount(mission.brief());
     (void)leftCharacters(mission.brief(), 50);
 
