@@ -64,7 +64,10 @@ int main(int argc, char *argv[])
         u"data"_s, u"Folder for the stored state (default: the user's data folder + /kelvo-devbridge)."_s, u"DIR"_s,
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/kelvo-devbridge"_s);
     const QCommandLineOption logOption(u"log-requests"_s, u"Print the method and target of every request."_s);
-    parser.addOptions({listenOption, keyOption, dataOption, logOption});
+    const QCommandLineOption stepDelayOption(
+        u"step-delay"_s, u"Pause in milliseconds before each step of a scripted run (default: a human pace)."_s,
+        u"MS"_s);
+    parser.addOptions({listenOption, keyOption, dataOption, logOption, stepDelayOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -80,6 +83,14 @@ int main(int argc, char *argv[])
     options.address = listen->address;
     options.port = listen->port;
     options.dataDir = QDir(parser.value(dataOption)).absolutePath();
+    if (parser.isSet(stepDelayOption)) {
+        bool ok = false;
+        options.runStepDelayMs = parser.value(stepDelayOption).toInt(&ok);
+        if (!ok || options.runStepDelayMs < 0) {
+            err << "kelvo-devbridge: --step-delay expects milliseconds (0 or more)\n";
+            return 2;
+        }
+    }
     if (parser.isSet(keyOption)) {
         options.key = parser.value(keyOption).trimmed();
         if (options.key.isEmpty()) {

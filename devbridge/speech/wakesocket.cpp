@@ -97,9 +97,8 @@ void WakeSockets::onText(Client &client, const QString &text)
         return;
     }
     // The first message decides: the right key, or an error and the door closes.
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    const QJsonValue key = document.isObject() ? document.object().value(u"key"_s) : QJsonValue();
-    if (key.isString() && m_checkKey && m_checkKey(key.toString().toUtf8())) {
+    const std::optional<QByteArray> key = wakeKeyFromMessage(text);
+    if (key && m_checkKey && m_checkKey(*key)) {
         client.authorized = true;
         emit clientEvent(client.id, WakeClientEvent::KeyAccepted, 0);
         return;
@@ -176,6 +175,15 @@ void WakeSockets::drop(QWebSocket *socket)
     socket->disconnect(this);
     // Not deleted inside its own signal.
     client->socket.release()->deleteLater();
+}
+
+std::optional<QByteArray> wakeKeyFromMessage(const QString &text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    const QJsonValue key = document.isObject() ? document.object().value(u"key"_s) : QJsonValue();
+    if (!key.isString())
+        return std::nullopt;
+    return key.toString().toUtf8();
 }
 
 void registerWakeRoutes(Router &router)

@@ -75,6 +75,9 @@ private:
     quint64 m_nextId = 1;
 };
 
+/// The key in a client's first message, when that is a JSON object whose `key` is a string.
+[[nodiscard]] std::optional<QByteArray> wakeKeyFromMessage(const QString &text);
+
 /// GET /wake/ws without an upgrade: 426.
 void registerWakeRoutes(Router &router);
 /// POST /_devbridge/wake {"command": "..."}: a wake event to every client; nothing for other paths.

@@ -1,10 +1,12 @@
 #include "webmopusreader.h"
 
 #include <opus.h>
-#include <webm/buffer_reader.h>
+#include <webm/reader.h>
 #include <webm/callback.h>
 #include <webm/webm_parser.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -128,6 +130,49 @@ private:
     QString m_failure;
 };
 
+/// The recording as the parser reads it. The parser asks for no bytes at all on some
+/// damaged blocks; the library's own buffer reader asserts on that (and so brings the
+/// whole Bridge down on a client's upload), this one takes it as done.
+class RecordingReader : public webm::Reader {
+public:
+    explicit RecordingReader(const QByteArray &bytes) : m_bytes(bytes) {}
+
+    webm::Status Read(std::size_t count, std::uint8_t *buffer, std::uint64_t *done) override
+    {
+        const std::uint64_t n = take(count);
+        if (n > 0)
+            std::memcpy(buffer, m_bytes.constData() + (m_position - n), n);
+        *done = n;
+        return statusFor(count, n);
+    }
+
+    webm::Status Skip(std::uint64_t count, std::uint64_t *done) override
+    {
+        const std::uint64_t n = take(count);
+        *done = n;
+        return statusFor(count, n);
+    }
+
+    [[nodiscard]] std::uint64_t Position() const override { return m_position; }
+
+private:
+    std::uint64_t take(std::uint64_t count)
+    {
+        const std::uint64_t n = std::min<std::uint64_t>(count, std::uint64_t(m_bytes.size()) - m_position);
+        m_position += n;
+        return n;
+    }
+    static webm::Status statusFor(std::uint64_t asked, std::uint64_t given)
+    {
+        if (given == asked)
+            return webm::Status(webm::Status::kOkCompleted);
+        return webm::Status(given > 0 ? webm::Status::kOkPartial : webm::Status::kEndOfFile);
+    }
+
+    const QByteArray &m_bytes;
+    std::uint64_t m_position = 0;
+};
+
 QString statusText(webm::Status status)
 {
     switch (status.code) {
@@ -155,7 +200,7 @@ DecodedAudio decodeWebmOpus(const QByteArray &webm, int sampleRate)
         out.error = u"the recording is empty"_s;
         return out;
     }
-    webm::BufferReader reader(std::vector<std::uint8_t>(webm.begin(), webm.end()));
+    RecordingReader reader(webm);
     OpusTrackReader callback(sampleRate, out);
     webm::WebmParser parser;
     const webm::Status status = parser.Feed(&callback, &reader);

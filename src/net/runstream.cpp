@@ -2,6 +2,7 @@
 
 #include "httpexchange.h"
 #include "jsonread.h"
+#include "runevents.h"
 #include "sselinereader.h"
 
 #include <QJsonArray>
@@ -17,71 +18,7 @@
 
 namespace kelvo {
 
-/// Where the two readers of the stream differ.
-struct RunReaderTexts {
-    QString startFailed;      ///< with %1 for the status
-    QString approvalFallback; ///< description of an approval that names nothing
-    bool cancelEndsNormally;  ///< "run.cancelled" yields the reply so far instead of failing
-};
-
 namespace {
-
-const RunReaderTexts &conversationTexts();
-const RunReaderTexts &missionTexts();
-
-/// A server value as text: strings as they are, numbers and booleans written out, null
-/// and absent as empty, anything else as compact JSON.
-QString asText(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (const auto whole = json::integer(value))
-            return QString::number(*whole);
-        return QString::number(number, 'g', 17);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return {};
-}
-
-bool isAbsent(const QJsonValue &value)
-{
-    return value.isUndefined() || value.isNull();
-}
-
-ApprovalRequest approvalFrom(const QJsonObject &event, const QString &runId, const QString &fallback)
-{
-    ApprovalRequest request;
-    request.runId = runId;
-    request.requestId = asText(event.value(QLatin1String("request_id")));
-    request.command = event.value(QLatin1String("command"));
-    const QJsonValue description = event.value(QLatin1String("description"));
-    if (!isAbsent(description))
-        request.description = asText(description);
-    else if (!isAbsent(request.command))
-        request.description = asText(request.command);
-    else
-        request.description = fallback;
-    const QJsonValue choices = event.value(QLatin1String("choices"));
-    if (choices.isArray()) {
-        for (const QJsonValue &choice : choices.toArray())
-            request.choices.append(asText(choice));
-    } else {
-        request.choices = {QStringLiteral("once"), QStringLiteral("deny")};
-    }
-    return request;
-}
 
 /// Suspends until the reply has bytes to read or has finished. The coroutine resumes from
 /// the event loop, never from inside whoever emitted the signal (a cancel, for instance).
@@ -160,13 +97,13 @@ QCoro::Task<Result<QString>> RunStream::streamConversationRun(QList<Conversation
         history.append(QJsonObject{{QStringLiteral("role"), message.role},
                                    {QStringLiteral("content"), message.content}});
     }
-    co_return co_await runAndRead(conversationTexts(), std::move(input), std::move(history),
+    co_return co_await runAndRead(RunReaderTexts::conversation(), std::move(input), std::move(history),
                                   std::move(callbacks));
 }
 
 QCoro::Task<Result<QString>> RunStream::streamMissionRun(QString input, RunCallbacks callbacks)
 {
-    co_return co_await runAndRead(missionTexts(), std::move(input), QJsonArray(), std::move(callbacks));
+    co_return co_await runAndRead(RunReaderTexts::mission(), std::move(input), QJsonArray(), std::move(callbacks));
 }
 
 QCoro::Task<Result<QString>> RunStream::runAndRead(const RunReaderTexts &texts, QString input,
@@ -183,7 +120,7 @@ QCoro::Task<Result<QString>> RunStream::runAndRead(const RunReaderTexts &texts, 
         co_return replyFailure(started, texts.startFailed);
 
     const QJsonValue idValue = json::objectOrEmpty(started.body).value(QLatin1String("run_id"));
-    const QString runId = (idValue.isString() || idValue.isDouble()) ? asText(idValue) : QString();
+    const QString runId = (idValue.isString() || idValue.isDouble()) ? runValueText(idValue) : QString();
     if (runId.isEmpty())
         co_return Failure{QStringLiteral("The Core started a run without a run id")};
 
@@ -209,7 +146,7 @@ QCoro::Task<Result<QString>> RunStream::readEvents(const RunReaderTexts &texts, 
     QObject::connect(signal.get(), &CancelHandle::cancelRequested, reply, &QNetworkReply::abort);
 
     SseLineReader lines;
-    QString accumulated;
+    RunEventReader events(texts, runId, callbacks);
     bool statusChecked = false;
     for (;;) {
         co_await ReplyActivity(reply);
@@ -229,33 +166,9 @@ QCoro::Task<Result<QString>> RunStream::readEvents(const RunReaderTexts &texts, 
         }
 
         for (const QJsonObject &event : lines.feed(reply->readAll())) {
-            const QString name = json::stringOr(event.value(QLatin1String("event")));
-            if (name == QLatin1String("message.delta")) {
-                const QJsonValue delta = event.value(QLatin1String("delta"));
-                if (delta.isString()) {
-                    accumulated += delta.toString();
-                    callbacks.onToken(delta.toString());
-                }
-            } else if (name == QLatin1String("approval.request")) {
-                callbacks.onApproval(approvalFrom(event, runId, texts.approvalFallback));
-            } else if (name == QLatin1String("tool.started") || name == QLatin1String("tool.completed")) {
-                if (callbacks.onTool)
-                    callbacks.onTool(asText(event.value(QLatin1String("tool"))),
-                                     name == QLatin1String("tool.started") ? QStringLiteral("started")
-                                                                           : QStringLiteral("completed"));
-            } else if (name == QLatin1String("run.completed")) {
-                const QJsonValue output = event.value(QLatin1String("output"));
+            if (std::optional<Result<QString>> ending = events.handle(event)) {
                 reply->abort();
-                co_return output.isString() ? output.toString() : accumulated;
-            } else if (name == QLatin1String("run.failed")) {
-                const QJsonValue error = event.value(QLatin1String("error"));
-                reply->abort();
-                co_return Failure{isAbsent(error) ? QStringLiteral("run failed") : asText(error)};
-            } else if (name == QLatin1String("run.cancelled")) {
-                reply->abort();
-                if (texts.cancelEndsNormally)
-                    co_return accumulated;
-                co_return Failure{QStringLiteral("stopped")};
+                co_return std::move(*ending);
             }
             // A callback may have abandoned the run; nothing more of it is handled then.
             if (signal->isCancelled())
@@ -269,7 +182,7 @@ QCoro::Task<Result<QString>> RunStream::readEvents(const RunReaderTexts &texts, 
         if (reply->isFinished() && reply->bytesAvailable() == 0) {
             if (reply->error() != QNetworkReply::NoError)
                 co_return Failure::transportFailure(reply->errorString());
-            co_return accumulated;
+            co_return events.accumulated();
         }
     }
 }
@@ -289,23 +202,5 @@ QCoro::Task<> RunStream::stopRun(QString runId)
     HttpRequest request = postRequest(QStringLiteral("/v1/runs/%1/stop").arg(encodePathSegment(runId)), QJsonObject());
     co_await exchange(m_network, std::move(request)); // whatever happens, the run is the Core's now
 }
-
-namespace {
-
-const RunReaderTexts &conversationTexts()
-{
-    static const RunReaderTexts texts{QStringLiteral("Core antwoordde %1"),
-                                              QStringLiteral("Goedkeuring nodig"), true};
-    return texts;
-}
-
-const RunReaderTexts &missionTexts()
-{
-    static const RunReaderTexts texts{QStringLiteral("Core answered %1"),
-                                              QStringLiteral("Approval needed"), false};
-    return texts;
-}
-
-} // namespace
 
 } // namespace kelvo

@@ -46,9 +46,12 @@ double LevelTrack::levelAt(double positionMs) const
 {
     if (m_levels.isEmpty())
         return 0;
-    const qsizetype index = positionMs > 0 && std::isfinite(positionMs)
-        ? std::min<qsizetype>(m_levels.size() - 1, qsizetype(positionMs / frameMs))
-        : 0;
+    if (!(positionMs > 0) || !std::isfinite(positionMs))
+        return m_levels.first() * m_gain;
+    // Compared as a double first: a far position does not fit the index type.
+    const double frame = positionMs / frameMs;
+    const qsizetype last = m_levels.size() - 1;
+    const qsizetype index = frame >= double(last) ? last : qsizetype(frame);
     return m_levels[index] * m_gain;
 }
 

@@ -196,6 +196,10 @@ private slots:
         QTest::newRow("third frame") << speechLike << -1 << 50.0 << 0.46;
         QTest::newRow("short last frame divides by its own length") << speechLike << 100 << 75.0 << 0.1;
         QTest::newRow("past the end: last frame") << speechLike << -1 << 60000.0 << 0.1;
+        // A position beyond what a frame index can hold is still past the end.
+        QTest::newRow("far past the end: last frame") << speechLike << -1 << 1e300 << 0.1;
+        QTest::newRow("infinity: first frame") << speechLike << -1 << std::numeric_limits<double>::infinity() << 0.2;
+        QTest::newRow("not a number: first frame") << speechLike << -1 << std::numeric_limits<double>::quiet_NaN() << 0.2;
         QTest::newRow("peak 0.02 feeds zeros") << QList<double>{0.01, 0.02, 0.015} << -1 << 25.0 << 0.0;
         QTest::newRow("peak just above 0.02 scales") << QList<double>{0.01, 0.023} << -1 << 0.0 << 0.4;
         QTest::newRow("silence feeds zeros") << QList<double>{0.0, 0.0} << -1 << 0.0 << 0.0;

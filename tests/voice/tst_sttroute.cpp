@@ -9,6 +9,7 @@
 #include "devbridge.h"
 #include "speechrecognizer.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QTest>
 #include <qcoro/qcorotask.h>
@@ -132,6 +133,12 @@ private slots:
         QTest::newRow("not webm") << QByteArray("RIFF....WAVE") << QStringLiteral("audio/wav") << QStringLiteral("error: STT 415");
         QTest::newRow("garbage") << QByteArray(3000, 'x') << QStringLiteral("audio/webm") << QStringLiteral("error: STT 422");
         QTest::newRow("cut short") << whole.left(whole.size() - 5) << QStringLiteral("audio/webm") << QStringLiteral("error: STT 422");
+        // A fuzzer's find: a block that makes the WebM parser skip nothing (the first byte
+        // of the saved input picks the fuzzer's sample rate and is not part of the file).
+        QFile skipsNothing(QStringLiteral(KELVO_FUZZ_REGRESSIONS "/webmopus/block-skips-nothing"));
+        QVERIFY(skipsNothing.open(QIODevice::ReadOnly));
+        QTest::newRow("block that skips nothing") << skipsNothing.readAll().mid(1) << QStringLiteral("audio/webm")
+                                                  << QStringLiteral("error: STT 422");
     }
     void failures()
     {
