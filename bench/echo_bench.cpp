@@ -3,8 +3,9 @@
 // latency: a four-sentence reply is spoken through the speech queue and heard on the
 // virtual microphone; the microphone's raw signal (the reply, looped back at unit gain)
 // is compared with what leaves the echo canceller, over the whole reply and per half
-// second. Then the reply is spoken again while the user says the wake phrase over it: the
-// loss of the user's speech, and whether the development Bridge heard the wake phrase.
+// second: for the first reply after the wake stream opened, and for the one after it.
+// Then the reply is spoken again while the user says the wake phrase over it: the loss of
+// the user's speech, and whether the development Bridge heard the wake phrase.
 //
 // Needs a PulseAudio server with the null devices of scripts/test (vsink, the default
 // output; micfeed; vmic, the default input, reading micfeed), pactl, paplay, espeak-ng.
@@ -146,6 +147,14 @@ std::vector<double> frameEnergies(const std::vector<float> &signal, size_t from,
     return energies;
 }
 
+double energyOf(const std::vector<float> &signal, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t i = from; i < std::min(to, signal.size()); ++i)
+        sum += double(signal[i]) * signal[i];
+    return sum;
+}
+
 double decibels(double ratio)
 {
     return 10 * std::log10(std::max(ratio, 1e-12));
@@ -194,26 +203,6 @@ EchoFigures echoFigures(const RecordingMicrophone &mic)
         figures.worstHalfSecondDb = std::min(figures.worstHalfSecondDb, decibels(played / sum(out, f, f + half)));
     }
     return figures;
-}
-
-/// Where clip sits in signal (both at the microphone's rate), searched around expected:
-/// correlation of 6 kHz picks, which is plenty to place speech.
-size_t locate(const std::vector<float> &signal, const std::vector<float> &clip, size_t expected, size_t radius)
-{
-    constexpr size_t pick = 8;
-    double best = -1;
-    size_t where = expected;
-    const size_t from = expected > radius ? expected - radius : 0;
-    for (size_t at = from; at < expected + radius && at + clip.size() < signal.size(); at += pick) {
-        double cross = 0;
-        for (size_t i = 0; i < clip.size(); i += pick)
-            cross += double(signal[at + i]) * clip[i];
-        if (cross > best) {
-            best = cross;
-            where = at;
-        }
-    }
-    return where;
 }
 
 struct Session {
@@ -274,7 +263,8 @@ int main(int argc, char **argv)
         waitMs(800); // the echo's tail
     };
 
-    std::printf("loopback  delay found  whole reply  worst 1/2 s  first second  near speech  wake phrase\n");
+    std::printf("Echo below what was played, first reply / later replies\n");
+    std::printf("loopback  delay found    whole reply     worst 1/2 s    first second  near speech  wake phrase\n");
     for (const int latency : latencies) {
         const QString module = run(QStringLiteral("pactl"),
                                    {QStringLiteral("load-module"), QStringLiteral("module-loopback"),
@@ -298,7 +288,11 @@ int main(int argc, char **argv)
         waitFor([&] { return session.status == QStringLiteral("listening for wake word"); }, 10000);
         waitMs(1500); // the capture's first data and the loopback settle
 
-        // The reply alone: how much of its echo is left.
+        // The reply alone, twice: the first right after the stream opened (the canceller
+        // and the delay search start from nothing), the second as every later reply.
+        session.microphone->startRecording();
+        speakReply();
+        const EchoFigures cold = echoFigures(*session.microphone);
         session.microphone->startRecording();
         speakReply();
         const EchoFigures echo = echoFigures(*session.microphone);
@@ -317,16 +311,17 @@ int main(int argc, char **argv)
         waitFor([&] { return !queue.playing(); }, 60000);
         paplay.waitForFinished(10000);
         waitMs(2500); // the Bridge hears an utterance once it is followed by quiet
-        const auto expected = session.microphone->mark + size_t((wakeStartMs - replyStartMs) * RecordingMicrophone::rate / 1000);
-        const size_t at = locate(session.microphone->raw, wakeAtMicRate, expected, RecordingMicrophone::rate);
-        double nearIn = 0, nearOut = 0;
-        for (size_t i = 0; i < wakeAtMicRate.size() && at + i < session.microphone->processed.size(); ++i) {
-            nearIn += double(wakeAtMicRate[i]) * wakeAtMicRate[i];
-            nearOut += double(session.microphone->processed[at + i]) * session.microphone->processed[at + i];
-        }
+        // The user's speech as it left the canceller, against the same speech alone: a
+        // window sure to hold all of it (the residual echo in it is some 30 dB down).
+        const double nearIn = energyOf(wakeAtMicRate, 0, wakeAtMicRate.size());
+        const size_t from = session.microphone->mark
+            + size_t((wakeStartMs - replyStartMs - 200) * RecordingMicrophone::rate / 1000);
+        const double nearOut = energyOf(session.microphone->processed, from,
+                                        from + wakeAtMicRate.size() + size_t(RecordingMicrophone::rate));
 
-        std::printf("%5d ms  %8.0f ms  %8.1f dB  %8.1f dB  %9.1f dB  %8.1f dB  %s\n", latency, delayFound,
-                    echo.wholeDb, echo.worstHalfSecondDb, echo.firstSecondDb, decibels(nearOut / nearIn),
+        std::printf("%5d ms  %8.0f ms  %5.1f / %4.1f dB  %5.1f / %4.1f dB  %5.1f / %4.1f dB  %8.1f dB  %s\n", latency,
+                    delayFound, cold.wholeDb, echo.wholeDb, cold.worstHalfSecondDb, echo.worstHalfSecondDb,
+                    cold.firstSecondDb, echo.firstSecondDb, decibels(nearOut / nearIn),
                     session.wakes.isEmpty() ? "not heard" : qPrintable(QStringLiteral("heard (\"%1\")").arg(session.wakes.first())));
         std::fflush(stdout);
 
