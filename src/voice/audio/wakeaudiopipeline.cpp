@@ -71,7 +71,8 @@ void WakeAudioPipeline::processFrame(std::span<float> mic, double endMs)
         m_played->read(heard, m_sampleRate, endMs);
         m_estimator.push(heard, mic);
         const std::optional<double> found = m_estimator.delayMs();
-        if (found && std::abs(*found - m_echoDelayMs) > moveThresholdMs) {
+        const double lag = found ? cancellerLeadMs - m_echoDelayMs + *found : cancellerLeadMs;
+        if (lag < minLagMs || lag > maxLagMs) {
             m_echoDelayMs = *found;
             m_canceller->restart(); // what it learnt belongs to the old alignment
         }

@@ -32,14 +32,15 @@ public:
 
     /// How much the far end leads its echo in the canceller: the middle of what it cancels.
     static constexpr double cancellerLeadMs = 100;
-    /// The delay assumed until the first estimate. With the lead, echo paths of 5…135 ms
-    /// are cancelled from the start: a desktop's sound server with the speakers next to
-    /// the microphone.
-    static constexpr double initialEchoDelayMs = 60;
-    /// A new estimate moves the far end only when it is this far from the one in use, which
-    /// keeps the echo 30…110 ms behind its far end, well inside what is cancelled; each
-    /// move costs the canceller a second of readaptation.
-    static constexpr double moveThresholdMs = 35;
+    /// The delay assumed until the first estimate. With the lead, echo paths of up to
+    /// about 80 ms are cancelled from the start: a desktop's sound server with the
+    /// speakers next to the microphone.
+    static constexpr double initialEchoDelayMs = 40;
+    /// How far behind its far end the canceller may find the echo before the far end is
+    /// moved (back to cancellerLeadMs): well inside the 15…145 ms it cancels. Each move
+    /// costs the canceller a second of learning afresh, so a good enough alignment stays.
+    static constexpr double minLagMs = 30;
+    static constexpr double maxLagMs = 140;
     /// The longest a microphone frame waits for its far end.
     static constexpr double maxHoldMs = 150;
 
