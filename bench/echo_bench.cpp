@@ -298,6 +298,17 @@ int main(int argc, char **argv)
         const EchoFigures echo = echoFigures(*session.microphone);
         const double delayFound = session.microphone->pipeline().echoDelayMs();
 
+        // The wake phrase alone, to tell a Bridge that does not hear it at all from one
+        // that does not hear it over the reply.
+        session.wakes.clear();
+        {
+            QProcess alone;
+            alone.start(QStringLiteral("paplay"), {QStringLiteral("--device=micfeed"), wakeFile});
+            alone.waitForFinished(10000);
+            waitFor([&] { return !session.wakes.isEmpty(); }, 10000); // decoding takes seconds on a busy machine
+        }
+        const bool heardAlone = !session.wakes.isEmpty();
+
         // The reply again, the user saying the wake phrase over its second sentence.
         session.wakes.clear();
         session.microphone->startRecording();
@@ -310,7 +321,7 @@ int main(int argc, char **argv)
         paplay.start(QStringLiteral("paplay"), {QStringLiteral("--device=micfeed"), wakeFile});
         waitFor([&] { return !queue.playing(); }, 60000);
         paplay.waitForFinished(10000);
-        waitMs(2500); // the Bridge hears an utterance once it is followed by quiet
+        waitFor([&] { return !session.wakes.isEmpty(); }, 10000); // the Bridge hears an utterance once it is followed by quiet
         // The user's speech as it left the canceller, against the same speech alone: a
         // window sure to hold all of it (the residual echo in it is some 30 dB down).
         const double nearIn = energyOf(wakeAtMicRate, 0, wakeAtMicRate.size());
@@ -322,7 +333,8 @@ int main(int argc, char **argv)
         std::printf("%5d ms  %8.0f ms  %5.1f / %4.1f dB  %5.1f / %4.1f dB  %5.1f / %4.1f dB  %8.1f dB  %s\n", latency,
                     delayFound, cold.wholeDb, echo.wholeDb, cold.worstHalfSecondDb, echo.worstHalfSecondDb,
                     cold.firstSecondDb, echo.firstSecondDb, decibels(nearOut / nearIn),
-                    session.wakes.isEmpty() ? "not heard" : qPrintable(QStringLiteral("heard (\"%1\")").arg(session.wakes.first())));
+                    qPrintable((session.wakes.isEmpty() ? QStringLiteral("not heard") : QStringLiteral("heard"))
+                               + (heardAlone ? QStringLiteral(" (alone: heard)") : QStringLiteral(" (alone: not heard)"))));
         std::fflush(stdout);
 
         session.stream->stop();
