@@ -4,8 +4,10 @@
 // virtual microphone; the microphone's raw signal (the reply, looped back at unit gain)
 // is compared with what leaves the echo canceller, over the whole reply and per half
 // second: for the first reply after the wake stream opened, and for the one after it.
-// Then the reply is spoken again while the user says the wake phrase over it: the loss of
-// the user's speech, and whether the development Bridge heard the wake phrase.
+// Then the user says the wake phrase alone (does the development Bridge hear it at all?),
+// and once more over the reply spoken again: the loss of the user's speech, and whether
+// the Bridge heard the wake phrase. The Bridge runs in this process, so its speech
+// recognition holds up the audio while it decodes; the echo passes give it nothing to decode.
 //
 // Needs a PulseAudio server with the null devices of scripts/test (vsink, the default
 // output; micfeed; vmic, the default input, reading micfeed), pactl, paplay, espeak-ng.
