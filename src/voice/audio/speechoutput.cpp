@@ -87,7 +87,10 @@ void SpeechOutput::close(bool dropBuffered)
         if (dropBuffered)
             m_sink->reset(); // the voice stops at once
         m_sink->stop();
-        m_sink.reset();
+        // This may run inside the sink's own signal: it and the feed it reads go later.
+        m_sink.release()->deleteLater();
+        if (m_feed)
+            m_feed.release()->deleteLater();
     }
     m_feed.reset();
     if (m_played)
