@@ -158,7 +158,7 @@ void AppRoot::startWakeWord()
 {
     m_wake = std::make_unique<WakeWordController>(WakeWordController::Services{
         [this] { return m_settings->record(); },
-        WakeWordController::microphoneStarter(WakeMicrophone::factory([this] { return m_speech->nowPlaying(); })),
+        WakeWordController::microphoneStarter(WakeMicrophone::factory(m_speech->playedAudio())),
         [this](double level) { m_meter->feedMic(level, monotonicMs()); },
         m_status.get()});
     m_wake->setWakeHandler([this](const QString &command) { m_handsFree->runHandsFreeTurn(command); });

@@ -3,6 +3,8 @@
 #include "assistantstatus.h"
 #include "audio/audioclipplayer.h"
 #include "audio/clipplayer.h"
+#include "audio/playedaudio.h"
+#include "audio/speechoutput.h"
 #include "latch.h"
 #include "playbackleveltrack.h"
 #include "audio/speechclip.h"
@@ -23,11 +25,13 @@ SpeechQueue::SpeechQueue(AssistantStatus &assistant, StatusLine &statusLine, Lev
                          PlayerFactory makePlayer, QObject *parent)
     : QObject(parent), m_assistant(assistant), m_statusLine(statusLine), m_meter(meter),
       m_voiceRepliesOn(std::move(voiceRepliesOn)), m_synthesize(std::move(synthesize)),
-      m_makePlayer(std::move(makePlayer))
+      m_makePlayer(std::move(makePlayer)), m_played(std::make_shared<PlayedAudio>())
 {
     if (!m_makePlayer) {
-        m_makePlayer = [](std::shared_ptr<const SpeechClip> clip) -> std::unique_ptr<ClipPlayer> {
-            return std::make_unique<AudioClipPlayer>(std::move(clip));
+        m_makePlayer = [this](std::shared_ptr<const SpeechClip> clip) -> std::unique_ptr<ClipPlayer> {
+            if (!m_output)
+                m_output = std::make_shared<SpeechOutput>(m_played);
+            return std::make_unique<AudioClipPlayer>(std::move(clip), m_output);
         };
     }
 }
@@ -134,13 +138,6 @@ void SpeechQueue::dropPlayer()
         m_playerDone->open(); // lets a loop of an older generation run out
         m_playerDone.reset();
     }
-}
-
-std::optional<PlayingAudio> SpeechQueue::nowPlaying() const
-{
-    if (!m_player || !m_playerClip || m_player->isFinished())
-        return std::nullopt;
-    return PlayingAudio{m_playerClip, m_player->positionMs()};
 }
 
 void SpeechQueue::reportFailure(const QString &message)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "audio/farendreference.h"
 #include "result.h"
 
 #include <QByteArray>
@@ -20,6 +19,8 @@ class ClipPlayer;
 class Latch;
 class LevelMeter;
 class PlaybackLevelTrack;
+class PlayedAudio;
+class SpeechOutput;
 class SpeechClip;
 class StatusLine;
 
@@ -46,9 +47,9 @@ public:
     void stop();
     /// A playback loop is running: a clip plays or more are queued.
     [[nodiscard]] bool playing() const { return m_playing; }
-    /// The clip that sounds right now and how far it has been heard; none between clips.
-    /// Read-only: the wake-word microphone's echo canceller takes it as its far end.
-    [[nodiscard]] std::optional<PlayingAudio> nowPlaying() const;
+    /// Everything the default player has handed to the audio output, on the monotonic
+    /// clock: the wake-word microphone's echo canceller takes it as its far end.
+    [[nodiscard]] std::shared_ptr<const PlayedAudio> playedAudio() const { return m_played; }
 
 private:
     struct Entry;
@@ -65,6 +66,8 @@ private:
     std::function<bool()> m_voiceRepliesOn;
     Synthesizer m_synthesize;
     PlayerFactory m_makePlayer;
+    std::shared_ptr<PlayedAudio> m_played;
+    std::shared_ptr<SpeechOutput> m_output; // the default player's stream, shared by the clips
 
     QList<std::shared_ptr<Entry>> m_queue;
     bool m_playing = false;

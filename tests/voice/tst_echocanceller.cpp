@@ -1,11 +1,14 @@
-// Echo cancellation on the wake-word microphone, without devices: a clip "plays" (the
-// speech output's position advances), its echo reaches the simulated microphone some
-// latency later, and the pipeline must take it out while leaving the user's own speech.
+// Echo cancellation on the wake-word microphone, without devices or a wall clock: a
+// reply "plays" through the speech output's feed, its echo reaches the simulated
+// microphone some unknown delay later, and the pipeline must take it out while leaving
+// the user's own speech.
 
 #include "audio/clipdecoder.h"
 #include "audio/echocanceller.h"
 #include "audio/farendreference.h"
+#include "audio/playedaudio.h"
 #include "audio/speechclip.h"
+#include "audio/speechfeed.h"
 #include "audio/wakeaudiopipeline.h"
 #include "audiofixtures.h"
 
@@ -53,73 +56,103 @@ private slots:
         QVERIFY(EchoCanceller::create(16000).ok());
     }
 
-    // latencyMs: how much later than the player's position says the echo really arrives;
-    // the pipeline assumes WakeAudioPipeline::defaultEchoDelayMs.
-    void removesTheEchoOfTheClipThatPlays_data()
+    // A reply of three clips plays through the speech output's feed, pulled in 20 ms reads
+    // at jittery moments; its echo reaches the simulated microphone echoDelayMs after the
+    // moments of hand-over (output buffer, room, capture: nothing the pipeline is told),
+    // and the microphone delivers 20 ms at jittery moments. The pipeline must find the
+    // delay and take the echo out, from clip to clip, while leaving the user's own speech.
+    void removesTheEchoOfAReply_data()
     {
-        QTest::addColumn<int>("latencyMs");
-        QTest::newRow("as assumed") << WakeAudioPipeline::defaultEchoDelayMs;
-        // The canceller tolerates an echo that comes later than assumed far better than
-        // one that comes earlier (about −20…+100 ms; at +150 ms it fails): hence the
-        // assumed delay sits at the early end of what was measured.
-        QTest::newRow("20 ms earlier") << WakeAudioPipeline::defaultEchoDelayMs - 20;
-        QTest::newRow("100 ms later") << WakeAudioPipeline::defaultEchoDelayMs + 100;
+        QTest::addColumn<double>("echoDelayMs");
+        QTest::newRow("20 ms") << 20.0;
+        QTest::newRow("80 ms") << 80.0;
+        QTest::newRow("150 ms") << 150.0;
+        QTest::newRow("300 ms") << 300.0;
     }
-    void removesTheEchoOfTheClipThatPlays()
+    void removesTheEchoOfAReply()
     {
-        QFETCH(int, latencyMs);
-        const auto played = speech(QStringLiteral("Revenue today is twelve thousand four hundred euros, up three percent on last week. "
-                                                  "Two invoices are overdue and the calendar has four meetings."));
+        QFETCH(double, echoDelayMs);
+        QList<std::shared_ptr<const SpeechClip>> reply;
+        for (const char *text : {"Revenue today is twelve thousand four hundred euros, up three percent on last week.",
+                                 "Two invoices are overdue and the calendar has four meetings.",
+                                 "Mila asked about the quarterly report."})
+            reply << speech(QString::fromLatin1(text));
         const auto user = speech(QStringLiteral("Hey there, can you read me my mail please"));
-        if (!played || !user)
+        if (reply.contains(nullptr) || !user)
             QFAIL("espeak-ng is needed for the speech fixtures (scripts/setup installs it)");
-        const DecodedClip &far = *played->decoded();
         const DecodedClip &near = *user->decoded();
-
-        // The timeline: the clip plays from 0.5 s; the user speaks 1 s after it ended.
-        const double clipStartMs = 500;
-        const double clipEndMs = clipStartMs + far.durationMs();
-        const double userStartMs = clipEndMs + latencyMs + 1000;
-        const double totalMs = userStartMs + near.durationMs() + 500;
-
-        // What the microphone hears at capture time t (ms): the clip as it sounded
-        // latencyMs earlier than the player reports, with one wall reflection, plus the user.
-        auto micSignal = [&](std::vector<float> &out, double endMs) {
-            std::vector<float> direct(out.size()), reflection(out.size()), voice(out.size());
-            farEndFrame(direct, rate, far, endMs - clipStartMs - latencyMs);
-            farEndFrame(reflection, rate, far, endMs - clipStartMs - latencyMs - 7);
-            farEndFrame(voice, rate, near, endMs - userStartMs);
-            for (size_t i = 0; i < out.size(); ++i)
-                out[i] = 0.5f * direct[i] + 0.2f * reflection[i] + 0.5f * voice[i];
-        };
+        const int clipRate = reply.first()->decoded()->sampleRate;
 
         double nowMs = 0;
-        std::vector<float> input, output;
-        Result<std::unique_ptr<EchoCanceller>> canceller = EchoCanceller::create(rate);
-        QVERIFY(canceller.ok());
-        WakeAudioPipeline pipeline(std::move(canceller).value(), rate,
-                                   [&]() -> std::optional<PlayingAudio> {
-                                       if (nowMs < clipStartMs || nowMs > clipEndMs)
-                                           return std::nullopt;
-                                       // The sound server's position jitters by ±15 ms from one delivery to the next.
-                                       const double jitter = 15.0 * std::sin(nowMs * 0.37) * std::cos(nowMs * 0.011);
-                                       return PlayingAudio{played, nowMs - clipStartMs + jitter};
-                                   },
-                                   [&](const QList<float> &block) { output.insert(output.end(), block.begin(), block.end()); });
-        std::vector<float> delivery(chunk);
-        for (nowMs = chunkMs; nowMs <= totalMs; nowMs += chunkMs) {
-            micSignal(delivery, nowMs);
-            input.insert(input.end(), delivery.begin(), delivery.end());
-            pipeline.push(delivery);
-        }
+        auto played = std::make_shared<PlayedAudio>();
+        SpeechFeed feed(played, clipRate, 1, [&] { return nowMs; });
+        feed.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        std::vector<qint16> pull(static_cast<size_t>(clipRate / 50));
 
+        // The user speaks alone, 1 s after the reply's echo has died away.
+        double replyEndMs = 0, userStartMs = 0, totalMs = 1e9;
+        std::vector<float> input, output;
+        WakeAudioPipeline pipeline(EchoCanceller::create(rate).value(), rate, played,
+                                   [&](const QList<float> &block) { output.insert(output.end(), block.begin(), block.end()); });
+
+        std::vector<float> echo(chunk), reflection(chunk), voice(chunk);
+        qsizetype next = 0;          // the next clip of the reply
+        double clipHandedOverMs = 0; // when the feed handed over the last sample of the clip before
+        double nextPullMs = 500, nextDeliveryMs = 0;
+        int pulls = 0;
+        long long captured = 0;
+        while (nowMs < totalMs) {
+            nowMs = std::min(nextPullMs, nextDeliveryMs);
+            if (nowMs == nextPullMs) {
+                // A clip starts 150 ms after the one before was handed over completely.
+                if (next < reply.size() && nowMs >= clipHandedOverMs + 150) {
+                    const DecodedClip &clip = *reply[next++]->decoded();
+                    feed.setClip(clip);
+                    clipHandedOverMs = nowMs + clip.durationMs();
+                    if (next == reply.size()) {
+                        replyEndMs = clipHandedOverMs + echoDelayMs;
+                        userStartMs = replyEndMs + 1000;
+                        totalMs = userStartMs + near.durationMs() + 1000;
+                    }
+                }
+                feed.read(reinterpret_cast<char *>(pull.data()), qint64(pull.size() * 2));
+                // The sound server pulls at its own steady pace, each pull a little early or late.
+                ++pulls;
+                nextPullMs = 500 + 20.0 * pulls + 6 * std::sin(pulls * 0.7);
+            } else {
+                // The 20 ms captured until 4…14 ms ago.
+                const double capturedEndMs = nowMs - 9 - 5 * std::sin(nowMs * 1.3);
+                captured += chunk;
+                played->read(echo, rate, capturedEndMs - echoDelayMs);
+                played->read(reflection, rate, capturedEndMs - echoDelayMs - 7);
+                farEndFrame(voice, rate, near, capturedEndMs - userStartMs);
+                std::vector<float> delivery(chunk);
+                for (int i = 0; i < chunk; ++i)
+                    delivery[size_t(i)] = 0.5f * echo[size_t(i)] + 0.2f * reflection[size_t(i)] + 0.5f * voice[size_t(i)];
+                input.insert(input.end(), delivery.begin(), delivery.end());
+                pipeline.push(delivery, nowMs);
+                nextDeliveryMs += chunkMs;
+            }
+        }
+        QVERIFY(output.size() + 2 * 4096 >= input.size());
+
+        // The input is captured from 0 (its first delivery at 20 ms): index = ms × rate.
         auto at = [](double ms) { return qsizetype(ms * rate / 1000); };
-        // The echo, once the canceller has had 2 s to converge, until the clip has died away.
-        const double echoIn = energy(input, at(clipStartMs + 2000), at(clipEndMs));
-        const double echoOut = energy(output, at(clipStartMs + 2000), at(clipEndMs));
-        const double suppression = decibels(echoIn / std::max(echoOut, 1e-12));
-        qInfo("echo suppressed by %.1f dB", suppression);
-        QVERIFY2(suppression >= 30, qPrintable(QStringLiteral("only %1 dB").arg(suppression)));
+        const double replyStartMs = 500 + echoDelayMs;
+        // After the first second, over the rest of the reply and each half second of it.
+        const double restIn = energy(input, at(replyStartMs + 1000), at(replyEndMs));
+        const double restOut = energy(output, at(replyStartMs + 1000), at(replyEndMs));
+        qInfo("delay found %.0f ms; echo after the first second %.1f dB down", pipeline.echoDelayMs(),
+              decibels(restIn / std::max(restOut, 1e-12)));
+        QVERIFY2(decibels(restIn / restOut) >= 30, qPrintable(QString::number(decibels(restIn / restOut))));
+        for (double from = replyStartMs + 1000; from + 500 <= replyEndMs; from += 500) {
+            const double in = energy(input, at(from), at(from + 500));
+            if (in < restIn / (replyEndMs - replyStartMs - 1000) * 500 / 100)
+                continue; // a pause between sentences
+            const double out = energy(output, at(from), at(from + 500));
+            QVERIFY2(decibels(in / std::max(out, 1e-12)) >= 15,
+                     qPrintable(QStringLiteral("%1 dB at %2 ms").arg(decibels(in / out)).arg(from - replyStartMs)));
+        }
 
         // The user's speech alone passes nearly unchanged.
         const double voiceIn = energy(input, at(userStartMs), at(userStartMs + near.durationMs()));

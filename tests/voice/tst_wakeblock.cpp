@@ -119,7 +119,7 @@ private slots:
         qsizetype at = 0;
         for (int i = 0; at < stream.size(); ++i) {
             const qsizetype n = std::min<qsizetype>(sizes[i % 5], stream.size() - at);
-            pipeline.push(std::span<const float>(stream.constData() + at, size_t(n)));
+            pipeline.push(std::span<const float>(stream.constData() + at, size_t(n)), 20.0 * i);
             at += n;
         }
         QCOMPARE(blocks.size(), 3);

@@ -1,13 +1,7 @@
 #include "audioclipplayer.h"
 
 #include "speechclip.h"
-
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QMediaDevices>
-
-#include <algorithm>
-#include <cmath>
+#include "speechoutput.h"
 
 namespace kelvo {
 
@@ -15,97 +9,76 @@ namespace {
 
 constexpr int endWatchIntervalMs = 20;
 // The output position is the truth about what has been heard, but a sound server that
-// stops advancing must not hold the queue forever: after this long without progress past
-// the last written sample the clip counts as ended.
-constexpr int maxStalledTicks = 2000 / endWatchIntervalMs;
+// stops advancing must not hold the queue forever: after this long without progress the
+// clip counts as ended.
+constexpr int maxStalledTicks = 3000 / endWatchIntervalMs;
 constexpr double endToleranceMs = 5;
-
-QByteArray toInt16(const DecodedClip &clip)
-{
-    QByteArray pcm(clip.samples.size() * qsizetype(sizeof(qint16)), Qt::Uninitialized);
-    auto *out = reinterpret_cast<qint16 *>(pcm.data());
-    for (const float sample : clip.samples)
-        *out++ = qint16(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
-    return pcm;
-}
 
 } // namespace
 
-AudioClipPlayer::AudioClipPlayer(std::shared_ptr<const SpeechClip> clip, QObject *parent)
-    : ClipPlayer(parent), m_clip(std::move(clip))
+AudioClipPlayer::AudioClipPlayer(std::shared_ptr<const SpeechClip> clip, std::shared_ptr<SpeechOutput> output,
+                                 QObject *parent)
+    : ClipPlayer(parent), m_clip(std::move(clip)), m_output(std::move(output))
 {
+    if (!m_output)
+        m_output = std::make_shared<SpeechOutput>();
     m_endWatch.setInterval(endWatchIntervalMs);
     connect(&m_endWatch, &QTimer::timeout, this, &AudioClipPlayer::watchForEnd);
 }
 
 AudioClipPlayer::~AudioClipPlayer()
 {
-    stopSink();
+    // A clip dropped while it still sounds is silenced; one heard to its end leaves the
+    // stream open for the next.
+    if (m_started && !isFinished())
+        m_output->stop();
 }
 
 void AudioClipPlayer::play()
 {
-    if (isFinished() || m_sink)
+    if (isFinished() || m_started)
         return;
     const DecodedClip *decoded = m_clip ? m_clip->decoded() : nullptr;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (!decoded || device.isNull()) {
-        finish();
+    if (!decoded || !m_output->play(*decoded)) {
+        finish(); // cannot be played: counts as ended
         return;
     }
-
-    QAudioFormat format;
-    format.setSampleRate(decoded->sampleRate);
-    format.setChannelCount(decoded->channels);
-    format.setSampleFormat(QAudioFormat::Int16);
+    m_started = true;
     m_durationMs = decoded->durationMs();
-    m_pcm = toInt16(*decoded);
-    m_source.setBuffer(&m_pcm);
-    m_source.open(QIODevice::ReadOnly);
-
-    m_sink = std::make_unique<QAudioSink>(device, format);
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::IdleState)
-            m_endWatch.start(); // everything is written; now wait until it has been heard
-        else if (state == QAudio::StoppedState && m_sink->error() != QAudio::NoError)
-            finish();
-    });
-    m_sink->start(&m_source);
-    if (m_sink->state() == QAudio::StoppedState)
-        finish(); // could not open the output: counts as ended
+    connect(m_output.get(), &SpeechOutput::failed, this, &AudioClipPlayer::end);
+    m_endWatch.start();
 }
 
 void AudioClipPlayer::pause()
 {
-    stopSink();
-    finish();
+    if (m_started && !isFinished())
+        m_output->stop();
+    end();
 }
 
 double AudioClipPlayer::positionMs() const
 {
-    return m_sink ? double(m_sink->processedUSecs()) / 1000.0 : 0.0;
+    return m_started && !isFinished() ? m_output->clipPositionMs() : m_lastPositionMs;
 }
 
 void AudioClipPlayer::watchForEnd()
 {
-    const double position = positionMs();
+    const double position = m_output->clipPositionMs();
     m_stalledTicks = position > m_lastPositionMs ? 0 : m_stalledTicks + 1;
-    m_lastPositionMs = position;
-    if (position + endToleranceMs >= m_durationMs || m_stalledTicks >= maxStalledTicks) {
-        m_endWatch.stop();
-        finish();
-    }
+    m_lastPositionMs = std::max(m_lastPositionMs, position);
+    if (position + endToleranceMs >= m_durationMs || m_stalledTicks >= maxStalledTicks)
+        end();
 }
 
-void AudioClipPlayer::stopSink()
+void AudioClipPlayer::end()
 {
-    m_endWatch.stop();
-    if (!m_sink)
+    if (isFinished())
         return;
-    m_sink->disconnect(this);
-    // Drop what the server still buffers so that the voice stops at once, then close.
-    m_sink->reset();
-    m_sink->stop();
+    if (m_started)
+        m_lastPositionMs = std::max(m_lastPositionMs, m_output->clipPositionMs());
+    m_endWatch.stop();
+    m_output->disconnect(this);
+    finish();
 }
 
 } // namespace kelvo

@@ -2,25 +2,22 @@
 
 #include "clipplayer.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QTimer>
 
 #include <memory>
 
-QT_BEGIN_NAMESPACE
-class QAudioSink;
-QT_END_NAMESPACE
-
 namespace kelvo {
 
 class SpeechClip;
+class SpeechOutput;
 
-/// Plays a clip on the system's default audio output (Qt Multimedia, pull mode).
+/// Plays a clip on the speech output (the system's default audio output).
 class AudioClipPlayer : public ClipPlayer {
     Q_OBJECT
 public:
-    explicit AudioClipPlayer(std::shared_ptr<const SpeechClip> clip, QObject *parent = nullptr);
+    /// output: the stream shared by the clips of a reply; null: one of its own.
+    explicit AudioClipPlayer(std::shared_ptr<const SpeechClip> clip, std::shared_ptr<SpeechOutput> output = {},
+                             QObject *parent = nullptr);
     ~AudioClipPlayer() override;
 
     void play() override;
@@ -29,15 +26,14 @@ public:
 
 private:
     void watchForEnd();
-    void stopSink();
+    void end();
 
     std::shared_ptr<const SpeechClip> m_clip;
-    QByteArray m_pcm;
-    QBuffer m_source;
-    std::unique_ptr<QAudioSink> m_sink;
+    std::shared_ptr<SpeechOutput> m_output;
+    bool m_started = false;
     double m_durationMs = 0;
     QTimer m_endWatch;
-    double m_lastPositionMs = -1;
+    double m_lastPositionMs = 0;
     int m_stalledTicks = 0;
 };
 

@@ -22,18 +22,25 @@ Result<std::unique_ptr<EchoCanceller>> EchoCanceller::create(int sampleRate)
     if (!isNativeRate(sampleRate))
         return Result<std::unique_ptr<EchoCanceller>>::failure(
             QStringLiteral("echo cancellation does not run at %1 Hz").arg(sampleRate));
+    Result<std::unique_ptr<webrtc::AudioProcessing>> processing = makeProcessing(sampleRate);
+    if (!processing.ok())
+        return processing.error();
+    return std::unique_ptr<EchoCanceller>(new EchoCanceller(sampleRate, std::move(processing).value()));
+}
 
+Result<std::unique_ptr<webrtc::AudioProcessing>> EchoCanceller::makeProcessing(int sampleRate)
+{
     // Noise suppression stays at its lowest level: the listener is a speech recogniser,
     // and stronger levels ate the onset of words ("Hey Kelvo" came out as "...B AY M")
     // and turned the phones of what remained into others.
     webrtc::Config config;
-    // The longer filter tolerates the play-out and capture latency of a desktop sound
-    // server; letting it guess the delay by itself measured worse than telling it.
+    // The longer filter holds echo paths of up to about 145 ms behind the far end we give
+    // it; we align the far end ourselves, so its own delay search stays off.
     config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
     config.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(false));
     std::unique_ptr<webrtc::AudioProcessing> apm(webrtc::AudioProcessing::Create(config));
     if (!apm)
-        return Result<std::unique_ptr<EchoCanceller>>::failure(QStringLiteral("audio processing is not available"));
+        return Result<std::unique_ptr<webrtc::AudioProcessing>>::failure(QStringLiteral("audio processing is not available"));
 
     webrtc::ProcessingConfig streams;
     for (webrtc::StreamConfig &stream : streams.streams)
@@ -46,8 +53,15 @@ Result<std::unique_ptr<EchoCanceller>> EchoCanceller::create(int sampleRate)
         && apm->noise_suppression()->Enable(true) == webrtc::AudioProcessing::kNoError
         && apm->high_pass_filter()->Enable(true) == webrtc::AudioProcessing::kNoError;
     if (!configured)
-        return Result<std::unique_ptr<EchoCanceller>>::failure(QStringLiteral("echo cancellation could not be set up"));
-    return std::unique_ptr<EchoCanceller>(new EchoCanceller(sampleRate, std::move(apm)));
+        return Result<std::unique_ptr<webrtc::AudioProcessing>>::failure(QStringLiteral("echo cancellation could not be set up"));
+    return apm;
+}
+
+void EchoCanceller::restart()
+{
+    Result<std::unique_ptr<webrtc::AudioProcessing>> processing = makeProcessing(m_sampleRate);
+    if (processing.ok())
+        m_processing = std::move(processing).value();
 }
 
 EchoCanceller::EchoCanceller(int sampleRate, std::unique_ptr<webrtc::AudioProcessing> processing)

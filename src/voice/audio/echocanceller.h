@@ -32,8 +32,12 @@ public:
     /// delayMs: how much later than that the echo reaches the microphone frames we are
     /// given (output and capture latency). Frames of another size are left unchanged.
     void processFrame(std::span<float> nearFrame, std::span<const float> farFrame, int delayMs);
+    /// Forgets what it learnt of the echo path: after the far end moved against the echo,
+    /// learning afresh is quicker than unlearning.
+    void restart();
 
 private:
+    static Result<std::unique_ptr<webrtc::AudioProcessing>> makeProcessing(int sampleRate);
     explicit EchoCanceller(int sampleRate, std::unique_ptr<webrtc::AudioProcessing> processing);
 
     int m_sampleRate;

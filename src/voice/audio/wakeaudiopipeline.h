@@ -1,7 +1,8 @@
 #pragma once
 
 #include "echocanceller.h"
-#include "farendreference.h"
+#include "echodelayestimator.h"
+#include "playedaudio.h"
 
 #include <QList>
 
@@ -13,52 +14,68 @@
 namespace kelvo {
 
 /// From raw microphone samples to the wake stream's blocks: 10 ms frames through the echo
-/// canceller, with the far end taken from what the speech output plays at that moment,
-/// gathered into blocks of 4096 samples. No devices: the microphone pushes, tests push.
+/// canceller, with the far end taken from what the speech output handed to the sound
+/// server, gathered into blocks of 4096 samples. No devices: the microphone pushes, tests
+/// push, each delivery with the moment it arrived.
+///
+/// Time: every microphone sample gets a moment on the monotonic clock (the delivery's
+/// moment, counted back by the samples that followed it, earliest seen), and the far end
+/// has one per sample too (PlayedAudio). What neither clock sees (the output's and the
+/// capture's buffers, the room, a loopback) is the echo delay, which EchoDelayEstimator
+/// follows all the time. The canceller gets the far end that much later, less a margin:
+/// it cancels best an echo that follows its far end by 15…145 ms. With a short echo path
+/// that far end is not handed over yet when the microphone delivers; the microphone then
+/// waits for it (at most maxHoldMs).
 class WakeAudioPipeline {
 public:
     using BlockHandler = std::function<void(const QList<float> &block)>;
 
-    /// How much later than the player's position says the echo of a played sample is in
-    /// the microphone samples we are handed; negative when it comes earlier. Measured on
-    /// this machine through a loopback of the sound server's null devices: the player's
-    /// position lags what has really been played, and the echo arrived 0…65 ms before it
-    /// (a few deliveries up to 135 ms). The canceller copes with an echo from 20 ms
-    /// earlier to 100 ms later than assumed, so the assumption sits near the early end.
-    static constexpr int defaultEchoDelayMs = -80;
-    /// The delay the canceller is told; the far end is read ahead to make it true.
-    static constexpr int cancellerDelayMs = 60;
-    /// A position this far from where the reference expected the clip to be is a jump
-    /// (a new clip, a stall), not jitter: the reference starts over there.
-    static constexpr double resyncMs = 150;
+    /// How much the far end leads its echo in the canceller: the middle of what it cancels.
+    static constexpr double cancellerLeadMs = 100;
+    /// The delay assumed until the first estimate. With the lead, echo paths of up to
+    /// about 80 ms are cancelled from the start: a desktop's sound server with the
+    /// speakers next to the microphone.
+    static constexpr double initialEchoDelayMs = 40;
+    /// How far behind its far end the canceller may find the echo before the far end is
+    /// moved (back to cancellerLeadMs): well inside the 15…145 ms it cancels. Each move
+    /// costs the canceller a second of learning afresh, so a good enough alignment stays.
+    static constexpr double minLagMs = 30;
+    static constexpr double maxLagMs = 140;
+    /// The longest a microphone frame waits for its far end.
+    static constexpr double maxHoldMs = 150;
 
     /// canceller may be null: the samples then pass unprocessed (the tests of the
-    /// blocking use that).
-    WakeAudioPipeline(std::unique_ptr<EchoCanceller> canceller, int sampleRate, PlayingAudioSource playing,
-                      BlockHandler onBlock, int echoDelayMs = defaultEchoDelayMs);
+    /// blocking use that). played may be null: nothing is ever played.
+    WakeAudioPipeline(std::unique_ptr<EchoCanceller> canceller, int sampleRate,
+                      std::shared_ptr<const PlayedAudio> played, BlockHandler onBlock);
     ~WakeAudioPipeline();
 
-    /// Samples just delivered by the microphone; the last of them was heard just now.
-    void push(std::span<const float> samples);
+    /// Samples just delivered by the microphone at nowMs (monotonic clock).
+    void push(std::span<const float> samples, double nowMs);
 
     [[nodiscard]] int sampleRate() const { return m_sampleRate; }
+    /// The echo delay the canceller's far end follows now.
+    [[nodiscard]] double echoDelayMs() const { return m_echoDelayMs; }
+    /// The delay estimate and how well it matched (for the benchmark).
+    [[nodiscard]] const EchoDelayEstimator &estimator() const { return m_estimator; }
 
 private:
-    void processFrames(std::vector<float> &frames, int count);
+    void processFrame(std::span<float> mic, double endMs);
     void append(std::span<const float> samples);
+    [[nodiscard]] double micTimeMs(long long sampleIndex) const;
 
     std::unique_ptr<EchoCanceller> m_canceller;
     int m_sampleRate;
     int m_frameSamples;
-    PlayingAudioSource m_playing;
+    std::shared_ptr<const PlayedAudio> m_played;
     BlockHandler m_onBlock;
-    int m_echoDelayMs;
-    std::vector<float> m_partialFrame;
-    // The far-end timeline: the clip and its position at the end of the last frame. It
-    // advances 10 ms per frame and follows the player's jittery position only slowly, so
-    // the canceller sees a continuous far end.
-    std::shared_ptr<const SpeechClip> m_referenceClip;
-    double m_referenceEndMs = 0;
+    std::vector<float> m_pending; // microphone samples not processed yet
+    long long m_pendingFirst = 0; // index of m_pending[0] since the microphone opened
+    // The microphone's clock: the moment its sample 0 was captured, and samples since.
+    double m_micOriginMs = 0;
+    long long m_micSamples = 0;
+    EchoDelayEstimator m_estimator;
+    double m_echoDelayMs = initialEchoDelayMs;
     QList<float> m_block;
 };
 

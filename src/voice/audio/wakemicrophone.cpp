@@ -1,6 +1,7 @@
 #include "wakemicrophone.h"
 
 #include "echocanceller.h"
+#include "monotonicclock.h"
 #include "wakeaudiopipeline.h"
 
 namespace kelvo {
@@ -16,7 +17,7 @@ WakeMicrophone::~WakeMicrophone()
     m_microphone.close();
 }
 
-Result<std::unique_ptr<BlockSource>> WakeMicrophone::open(const QString &micId, PlayingAudioSource playing)
+Result<std::unique_ptr<BlockSource>> WakeMicrophone::open(const QString &micId, std::shared_ptr<const PlayedAudio> played)
 {
     std::unique_ptr<WakeMicrophone> source(new WakeMicrophone);
     Result<> opened = Result<>::failure(QStringLiteral("the microphone could not be opened"));
@@ -38,18 +39,18 @@ Result<std::unique_ptr<BlockSource>> WakeMicrophone::open(const QString &micId, 
     }
     WakeMicrophone *self = source.get();
     source->m_pipeline = std::make_unique<WakeAudioPipeline>(
-        std::move(canceller).value(), rate, std::move(playing),
+        std::move(canceller).value(), rate, std::move(played),
         [self](const QList<float> &block) { emit self->blockReady(block); });
     connect(&source->m_microphone, &Microphone::samplesReady, source.get(),
-            [self](const QList<float> &samples) { self->m_pipeline->push(samples); });
+            [self](const QList<float> &samples) { self->m_pipeline->push(samples, monotonicMs()); });
     connect(&source->m_microphone, &Microphone::failed, source.get(),
             [self](const QString &message) { emit self->failed(message); });
     return std::unique_ptr<BlockSource>(std::move(source));
 }
 
-BlockSourceFactory WakeMicrophone::factory(PlayingAudioSource playing)
+BlockSourceFactory WakeMicrophone::factory(std::shared_ptr<const PlayedAudio> played)
 {
-    return [playing = std::move(playing)](const QString &micId) { return open(micId, playing); };
+    return [played = std::move(played)](const QString &micId) { return open(micId, played); };
 }
 
 int WakeMicrophone::sampleRate() const
