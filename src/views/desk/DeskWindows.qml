@@ -23,18 +23,18 @@ Item {
         delegate: FloatingWindow {
             id: win
             required property int index
-            readonly property var spec: windowSet.desk.windows[index] ?? ({})
-            readonly property bool isChat: spec.chat === true
-            objectName: "specialistWindow:" + spec.key
+            readonly property var placement: windowSet.desk.windows[index] ?? ({})
+            readonly property bool isChat: placement.chat === true
+            objectName: "specialistWindow:" + placement.key
             frame: windowSet.frame
-            title: spec.title
+            title: placement.title
             colour: windowSet.desk.colour
-            startX: spec.x
-            startY: spec.y
-            width: spec.width
-            fixedHeight: spec.height
-            entrance: spec.entrance
-            entranceDelay: spec.delay
+            startX: placement.x
+            startY: placement.y
+            width: placement.width
+            fixedHeight: placement.height
+            entrance: placement.entrance
+            entranceDelay: placement.delay
             onCloseRequested: windowSet.frame.showWorld()
 
             Loader {
@@ -52,7 +52,7 @@ Item {
                 visible: !win.isChat
                 width: parent.width
                 desk: windowSet.desk
-                blocks: win.isChat ? [] : (windowSet.desk.contents[win.spec.key] ?? [])
+                blocks: win.isChat ? [] : (windowSet.desk.contents[win.placement.key] ?? [])
             }
         }
     }

@@ -82,7 +82,7 @@ QVariantList FocusDesk::windows() const
     if (!s)
         return {};
     QVariantList list;
-    for (const WindowSpec &w : WindowPlan::forSpecialist(*s, m_size))
+    for (const WindowPlacement &w : WindowPlan::forSpecialist(*s, m_size))
         list.append(w.toVariant());
     return list;
 }
@@ -105,7 +105,7 @@ void FocusDesk::rebuild()
     QVariantMap contents;
     if (const auto s = focused()) {
         const DeskData d = data();
-        for (const WindowSpec &w : WindowPlan::forSpecialist(*s, m_size)) {
+        for (const WindowPlacement &w : WindowPlan::forSpecialist(*s, m_size)) {
             if (!w.isChat())
                 contents.insert(w.key, windowcontents::blocks(*s, w.key, d));
         }

@@ -10,7 +10,7 @@
 namespace kelvo {
 
 /// Where one window of a specialist's set first appears and how big it is.
-struct WindowSpec {
+struct WindowPlacement {
     QString key;   ///< names the window's contents ("chat", "overview", …)
     QString title;
     double x = 0;
@@ -31,7 +31,7 @@ class WindowPlan {
 public:
     [[nodiscard]] static double rightWidth(double w);
     [[nodiscard]] static double rightX(double w);
-    [[nodiscard]] static QList<WindowSpec> forSpecialist(const Specialist &specialist, QSizeF size);
+    [[nodiscard]] static QList<WindowPlacement> forSpecialist(const Specialist &specialist, QSizeF size);
 };
 
 } // namespace kelvo

@@ -20,9 +20,9 @@ Specialist custom()
                       QStringLiteral("Finds agencies."), false, true};
 }
 
-std::optional<WindowSpec> windowOf(const Specialist &s, QSizeF size, const QString &key)
+std::optional<WindowPlacement> windowOf(const Specialist &s, QSizeF size, const QString &key)
 {
-    for (const WindowSpec &w : WindowPlan::forSpecialist(s, size)) {
+    for (const WindowPlacement &w : WindowPlan::forSpecialist(s, size)) {
         if (w.key == key)
             return w;
     }
@@ -151,7 +151,7 @@ private slots:
         QFETCH(QStringList, titles);
         const Specialist s = id == QLatin1String("custom") ? custom() : builtin(id);
         QStringList got;
-        for (const WindowSpec &w : WindowPlan::forSpecialist(s, kDefault))
+        for (const WindowPlacement &w : WindowPlan::forSpecialist(s, kDefault))
             got.append(w.title);
         QCOMPARE(got, titles);
     }
