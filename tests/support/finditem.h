@@ -17,4 +17,15 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+/// Whether nothing hides the item: neither it nor an ancestor is invisible or fully
+/// transparent. A null item counts as not hidden, so callers check that it exists.
+inline bool shownOnScreen(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace testsupport

@@ -43,6 +43,7 @@ Q_IMPORT_QML_PLUGIN(Kelvo_ViewsPlugin)
 
 using namespace kelvo;
 using testsupport::findItem;
+using testsupport::shownOnScreen;
 using testsupport::waitUntil;
 
 namespace {
@@ -78,16 +79,6 @@ struct App {
         pills.attach(settings, connection);
     }
 };
-
-
-bool shownOnScreen(const QQuickItem *item)
-{
-    for (; item; item = item->parentItem()) {
-        if (!item->isVisible() || item->opacity() <= 0)
-            return false;
-    }
-    return true;
-}
 
 template <typename T>
 QCoro::Task<> collect(QCoro::Task<T> task, std::optional<T> &out)

@@ -44,11 +44,8 @@ class TestBoardScreen : public QObject {
     QQuickItem *item(const QString &name) const { return findItem(m_view->rootObject(), name); }
     bool shown(const QString &name) const
     {
-        for (const QQuickItem *i = item(name); i; i = i->parentItem()) {
-            if (!i->isVisible() || i->opacity() <= 0)
-                return false;
-        }
-        return item(name) != nullptr;
+        QQuickItem *i = item(name);
+        return i && testsupport::shownOnScreen(i);
     }
     void click(const QString &name)
     {

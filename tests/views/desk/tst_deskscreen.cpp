@@ -22,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(Kelvo_Views_DeskPlugin)
 
 using namespace kelvo;
 using testsupport::findItem;
+using testsupport::shownOnScreen;
 using testsupport::waitUntil;
 
 namespace {
@@ -56,15 +57,6 @@ struct ScreenRig : testsupport::DeskRig {
         pills.attach(settings, connection);
     }
 };
-
-bool shownOnScreen(const QQuickItem *item)
-{
-    for (; item; item = item->parentItem()) {
-        if (!item->isVisible() || item->opacity() <= 0)
-            return false;
-    }
-    return true;
-}
 
 // Every text shown at or below an item.
 QStringList textsUnder(QQuickItem *root)

@@ -90,11 +90,8 @@ class TestSettingsScreen : public QObject {
     }
     bool shown(const QString &name) const
     {
-        for (QQuickItem *i = item(name); i; i = i->parentItem()) {
-            if (!i->isVisible() || i->opacity() <= 0)
-                return false;
-        }
-        return item(name) != nullptr;
+        QQuickItem *i = item(name);
+        return i && testsupport::shownOnScreen(i);
     }
     void click(const QString &name)
     {

@@ -36,6 +36,7 @@ Q_IMPORT_QML_PLUGIN(Kelvo_Views_InboxPlugin)
 
 using namespace kelvo;
 using testsupport::findItem;
+using testsupport::shownOnScreen;
 using testsupport::waitUntil;
 
 namespace {
@@ -88,15 +89,6 @@ struct App : testsupport::SettingsRig {
 
     App(QNetworkAccessManager &n, const Settings &s) : SettingsRig(n, s), network(n) {}
 };
-
-bool shownOnScreen(const QQuickItem *item)
-{
-    for (; item; item = item->parentItem()) {
-        if (!item->isVisible() || item->opacity() <= 0)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
