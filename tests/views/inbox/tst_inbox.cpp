@@ -1,16 +1,9 @@
 // The Inbox: its texts from small snapshots, which channel an opening selects, and the
 // turns its actions send.
-#include "assistantstatus.h"
-#include "conversationcontroller.h"
+#include "conversationrig.h"
 #include "framestate.h"
 #include "inboxrules.h"
 #include "inboxview.h"
-#include "levelmeter.h"
-#include "runstream.h"
-#include "settingsrig.h"
-#include "snapshotrefresher.h"
-#include "speechqueue.h"
-#include "statusline.h"
 #include "testsupport.h"
 
 #include <QJsonDocument>
@@ -83,20 +76,11 @@ class TestInbox : public QObject {
     QNetworkAccessManager m_network;
 
     // What the application root builds for the Inbox.
-    struct Rig : testsupport::SettingsRig {
-        QNetworkAccessManager &network;
-        StatusLine status;
-        SnapshotRefresher refresher{bridge, settings, status};
-        RunStream runs{network, [this] { return settings.record(); }};
-        AssistantStatus assistant;
-        LevelMeter meter;
-        SpeechQueue speech{assistant, status, meter, [] { return false; },
-                           [](QString) -> QCoro::Task<Result<QByteArray>> { co_return Result<QByteArray>(); }};
-        ConversationController conversation{ConversationController::Services{runs, speech, assistant, status, {}}};
+    struct Rig : testsupport::ConversationRig {
         FrameState frame{true, {}, {}};
         InboxView inbox{refresher, conversation, frame};
 
-        Rig(QNetworkAccessManager &n, const Settings &s) : SettingsRig(n, s), network(n) {}
+        using ConversationRig::ConversationRig;
 
         bool refresh()
         {

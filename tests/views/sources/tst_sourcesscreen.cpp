@@ -1,19 +1,12 @@
 // The Sources and Inbox planes and the custom-source sheet from their real QML, driven
 // with the mouse and the keyboard against the development Bridge.
-#include "assistantstatus.h"
-#include "conversationcontroller.h"
+#include "conversationrig.h"
 #include "dialoghost.h"
 #include "finditem.h"
 #include "framestate.h"
 #include "inboxview.h"
-#include "levelmeter.h"
-#include "runstream.h"
-#include "settingsrig.h"
-#include "snapshotrefresher.h"
 #include "sourcesheet.h"
 #include "sourcesview.h"
-#include "speechqueue.h"
-#include "statusline.h"
 #include "testsupport.h"
 
 #include <QGuiApplication>
@@ -72,22 +65,13 @@ Item {
 }
 )";
 
-struct App : testsupport::SettingsRig {
-    QNetworkAccessManager &network;
-    StatusLine status;
-    SnapshotRefresher refresher{bridge, settings, status};
-    RunStream runs{network, [this] { return settings.record(); }};
-    AssistantStatus assistant;
-    LevelMeter meter;
-    SpeechQueue speech{assistant, status, meter, [] { return false; },
-                       [](QString) -> QCoro::Task<Result<QByteArray>> { co_return Result<QByteArray>(); }};
-    ConversationController conversation{ConversationController::Services{runs, speech, assistant, status, {}}};
+struct App : testsupport::ConversationRig {
     FrameState frame{true, {}, {}};
     DialogHost dialogs;
     SourcesView sources{SourcesView::Services{bridge, settings, refresher, frame, &dialogs}};
     InboxView inbox{refresher, conversation, frame};
 
-    App(QNetworkAccessManager &n, const Settings &s) : SettingsRig(n, s), network(n) {}
+    using ConversationRig::ConversationRig;
 };
 
 } // namespace
