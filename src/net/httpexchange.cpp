@@ -1,11 +1,12 @@
 #include "httpexchange.h"
 
+#include "replywait.h"
+
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <functional>
 #include <memory>
@@ -54,19 +55,16 @@ QCoro::Task<HttpReply> exchange(QNetworkAccessManager &network, HttpRequest requ
     if (request.cancel)
         QObject::connect(request.cancel.get(), &CancelHandle::cancelRequested, raw, &QNetworkReply::abort);
 
-    co_await raw;
+    co_await ReplyWait(raw, ReplyWait::Until::End);
 
     HttpReply result;
-    if (request.cancel && request.cancel->isCancelled()) {
+    // A reply deleted unfinished went with its network manager: nobody waits for it.
+    if ((request.cancel && request.cancel->isCancelled()) || !reply) {
         result.cancelled = true;
         co_return result;
     }
     if (tooLarge) {
         result.transportError = QStringLiteral("reply larger than %1 MiB").arg(kMaxReplyBytes / (1024 * 1024));
-        co_return result;
-    }
-    if (!reply) {
-        result.transportError = QStringLiteral("request abandoned");
         co_return result;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

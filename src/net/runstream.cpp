@@ -2,6 +2,7 @@
 
 #include "httpexchange.h"
 #include "jsonread.h"
+#include "replywait.h"
 #include "runevents.h"
 #include "sselinereader.h"
 
@@ -19,42 +20,6 @@
 namespace kelvo {
 
 namespace {
-
-/// Suspends until the reply has bytes to read or has finished. The coroutine resumes from
-/// the event loop, never from inside whoever emitted the signal (a cancel, for instance).
-class ReplyActivity {
-public:
-    explicit ReplyActivity(QNetworkReply *reply) : m_reply(reply) {}
-
-    bool await_ready() const noexcept
-    {
-        return m_reply->bytesAvailable() > 0 || m_reply->isFinished();
-    }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        struct Wait {
-            bool woken = false;
-            QMetaObject::Connection data, finished;
-        };
-        auto wait = std::make_shared<Wait>();
-        auto wake = [handle, wait] {
-            if (wait->woken)
-                return;
-            wait->woken = true;
-            QObject::disconnect(wait->data);
-            QObject::disconnect(wait->finished);
-            handle.resume();
-        };
-        // The reply is the context: if it is destroyed (the network manager going away at
-        // shutdown), the coroutine is simply never resumed.
-        wait->data = QObject::connect(m_reply, &QNetworkReply::readyRead, m_reply, wake, Qt::QueuedConnection);
-        wait->finished = QObject::connect(m_reply, &QNetworkReply::finished, m_reply, wake, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
-
-private:
-    QNetworkReply *m_reply;
-};
 
 /// Deletes a reply later unless its manager has already taken it along.
 struct ReplyOwner {
@@ -149,8 +114,9 @@ QCoro::Task<Result<QString>> RunStream::readEvents(const RunReaderTexts &texts, 
     RunEventReader events(texts, runId, callbacks);
     bool statusChecked = false;
     for (;;) {
-        co_await ReplyActivity(reply);
-        if (signal->isCancelled())
+        co_await ReplyWait(reply, ReplyWait::Until::DataOrEnd);
+        // A reply deleted unfinished went with its network manager: nobody waits for it.
+        if (signal->isCancelled() || !owner.reply)
             co_return Failure::cancellation();
 
         if (!statusChecked) {

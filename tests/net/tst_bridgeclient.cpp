@@ -3,6 +3,7 @@
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <qcoro/qcorotask.h>
@@ -300,6 +301,28 @@ private slots:
         const auto state = QCoro::waitFor(client.fetchState(false));
         QVERIFY(!state.ok());
         QVERIFY2(state.message().contains(QStringLiteral("refused"), Qt::CaseInsensitive), qPrintable(state.message()));
+    }
+
+    // A request still waiting when its network manager goes away (the app shutting down)
+    // ends quietly as cancelled; a coroutine left waiting for ever would keep its frame.
+    void requestEndsWhenItsManagerGoes()
+    {
+        QTcpServer silent; // takes the connection and never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        Settings settings = m_settings;
+        settings.bridgeUrl = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+        auto network = std::make_unique<QNetworkAccessManager>();
+        BridgeClient client(*network, [settings] { return settings; });
+
+        std::optional<Result<StateSnapshot>> ended;
+        auto fetch = [&]() -> QCoro::Task<> { ended = co_await client.fetchState(false); };
+        QCoro::Task<> task = fetch();
+        QTRY_VERIFY(silent.hasPendingConnections());
+        QVERIFY(!ended);
+
+        network.reset();
+        QVERIFY(ended.has_value());
+        QVERIFY(ended->isCancelled());
     }
 
     void readsTheDemoData()

@@ -268,6 +268,40 @@ private slots:
         QCOMPARE(outcome.result, "cancelled");
     }
 
+    // An event stream still open when its network manager goes away ends quietly as
+    // cancelled, for both readers.
+    void streamEndsWhenItsManagerGoes_data() { cancellingAbandonsTheRead_data(); }
+    void streamEndsWhenItsManagerGoes()
+    {
+        QFETCH(QString, reader);
+        m_bridge.queueScriptedStream({{delta("A"), delta("B"), completed}, 60'000, false});
+        auto network = std::make_unique<QNetworkAccessManager>();
+        RunStream runs(*network, [this] { return m_settings; });
+        RunCallbacks callbacks;
+        callbacks.signal = makeCancelHandle();
+        QString runId;
+        callbacks.onRun = [&](const QString &id) { runId = id; };
+
+        std::optional<Result<QString>> ended;
+        auto stream = [&]() -> QCoro::Task<> {
+            const QList<ConversationMessage> messages{{"user", "Hello"}};
+            const QString brief = QStringLiteral("Plan it");
+            if (reader == u"mission")
+                ended = co_await runs.streamMissionRun(brief, callbacks);
+            else
+                ended = co_await runs.streamConversationRun(messages, callbacks);
+        };
+        QCoro::Task<> task = stream();
+        // Once the run has its id, the reader waits on the event stream, which the
+        // scripted stream holds open.
+        QTRY_VERIFY(!runId.isEmpty());
+        QVERIFY(!ended);
+
+        network.reset();
+        QVERIFY(ended.has_value());
+        QVERIFY(ended->isCancelled());
+    }
+
     void tokensArriveWhileTheRunWaits()
     {
         // The scripted assistant holds the run open until the approval is answered, so
