@@ -296,6 +296,14 @@ int main(int argc, char **argv)
         waitMs(800); // the echo's tail
     };
 
+    {
+        // The clean phrase, picked as the wake stream picks, with quiet either side: the
+        // best the spotter does with this voice.
+        std::vector<float> clean(wakeAtMicRate);
+        clean.resize(clean.size() + RecordingMicrophone::rate / 2, 0.0f);
+        clean.insert(clean.begin(), RecordingMicrophone::rate / 2, 0.0f);
+        std::printf("The wake phrase alone, offline: %s\n", qPrintable(spotWakePhrase(wakeSamples(clean, 0, clean.size()))));
+    }
     std::printf("Echo below what was played, first reply / later replies\n");
     std::printf("loopback  delay found    whole reply     worst 1/2 s    first second  near speech  wake phrase\n");
     for (const int latency : latencies) {
