@@ -6,10 +6,10 @@
 #include "audio/clipdecoder.h"
 #include "audio/echocanceller.h"
 #include "audio/farendreference.h"
+#include "audio/pcmblock.h"
 #include "audio/playedaudio.h"
 #include "audio/speechclip.h"
 #include "audio/speechfeed.h"
-#include "audio/pcmblock.h"
 #include "audio/wakeaudiopipeline.h"
 #include "audiofixtures.h"
 
