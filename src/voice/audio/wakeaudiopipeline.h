@@ -48,7 +48,8 @@ public:
     static constexpr double initialEchoDelayMs = 40;
     /// How far behind its far end the canceller may find the echo before the far end is
     /// moved (back to cancellerLeadMs): well inside the 15…145 ms it cancels. Each move
-    /// costs the canceller a second of learning afresh, so a good enough alignment stays.
+    /// restarts the canceller and stalls the microphone while it relearns, so a good
+    /// enough alignment stays.
     static constexpr double minLagMs = 30;
     static constexpr double maxLagMs = 140;
     /// The longest a microphone frame waits for its far end.
