@@ -26,7 +26,9 @@
 #include "levelmeter.h"
 #include "monotonicclock.h"
 #include "speechqueue.h"
+#include "speechsegmenter.h"
 #include "statusline.h"
+#include "wakespotter.h"
 #include "wakestream.h"
 
 #include <QCoreApplication>
@@ -207,6 +209,35 @@ EchoFigures echoFigures(const RecordingMicrophone &mic)
     return figures;
 }
 
+/// The wake stream's 16 kHz samples from 48 kHz ones, picked as it picks them.
+std::vector<std::int16_t> wakeSamples(const std::vector<float> &signal, size_t from, size_t to)
+{
+    std::vector<std::int16_t> out;
+    for (size_t i = from; i < std::min(to, signal.size()); i += 3) {
+        const float s = std::clamp(signal[i], -1.0f, 1.0f);
+        out.push_back(std::int16_t(s < 0 ? s * 32768 : s * 32767));
+    }
+    return out;
+}
+
+/// What the development Bridge makes of a recording of the wake stream, apart from the
+/// timing of a live stream: its utterances, each searched for the wake phrase. Says the
+/// best match's share of wrong phones, or "-" when no utterance holds the phrase.
+QString spotWakePhrase(const std::vector<std::int16_t> &stream)
+{
+    devbridge::SpeechSegmenter segmenter;
+    const QByteArray pcm(reinterpret_cast<const char *>(stream.data()), qsizetype(stream.size() * 2));
+    QList<std::vector<qint16>> utterances = segmenter.push(pcm);
+    utterances += segmenter.push(QByteArray(16000 * 2, '\0')); // a second of quiet ends the last one
+    std::optional<double> best;
+    for (const std::vector<qint16> &utterance : utterances) {
+        const std::vector<std::int16_t> samples(utterance.begin(), utterance.end());
+        if (const auto found = devbridge::WakeSpotter::instance().find(samples, QStringLiteral("Kelvo")))
+            best = std::min(best.value_or(1.0), found->errorRate);
+    }
+    return QStringLiteral("%1 utt., %2").arg(utterances.size()).arg(best ? QString::number(*best, 'f', 2) : QStringLiteral("-"));
+}
+
 struct Session {
     devbridge::DevBridge &bridge;
     std::shared_ptr<const PlayedAudio> played;
@@ -265,6 +296,14 @@ int main(int argc, char **argv)
         waitMs(800); // the echo's tail
     };
 
+    {
+        // The clean phrase, picked as the wake stream picks, with quiet either side: the
+        // best the spotter does with this voice.
+        std::vector<float> clean(wakeAtMicRate);
+        clean.resize(clean.size() + RecordingMicrophone::rate / 2, 0.0f);
+        clean.insert(clean.begin(), RecordingMicrophone::rate / 2, 0.0f);
+        std::printf("The wake phrase alone, offline: %s\n", qPrintable(spotWakePhrase(wakeSamples(clean, 0, clean.size()))));
+    }
     std::printf("Echo below what was played, first reply / later replies\n");
     std::printf("loopback  delay found    whole reply     worst 1/2 s    first second  near speech  wake phrase\n");
     for (const int latency : latencies) {
@@ -303,13 +342,17 @@ int main(int argc, char **argv)
         // The wake phrase alone, to tell a Bridge that does not hear it at all from one
         // that does not hear it over the reply.
         session.wakes.clear();
+        const size_t aloneFrom = session.microphone->processed.size();
         {
             QProcess alone;
             alone.start(QStringLiteral("paplay"), {QStringLiteral("--device=micfeed"), wakeFile});
             alone.waitForFinished(10000);
-            waitFor([&] { return !session.wakes.isEmpty(); }, 10000); // decoding takes seconds on a busy machine
+            // Decoding takes seconds on a busy machine; a wake that came after this wait
+            // would count for the next pass.
+            waitFor([&] { return !session.wakes.isEmpty(); }, 30000);
         }
         const bool heardAlone = !session.wakes.isEmpty();
+        const size_t aloneTo = session.microphone->processed.size();
 
         // The reply again, the user saying the wake phrase over its second sentence.
         session.wakes.clear();
@@ -323,7 +366,7 @@ int main(int argc, char **argv)
         paplay.start(QStringLiteral("paplay"), {QStringLiteral("--device=micfeed"), wakeFile});
         waitFor([&] { return !queue.playing(); }, 60000);
         paplay.waitForFinished(10000);
-        waitFor([&] { return !session.wakes.isEmpty(); }, 10000); // the Bridge hears an utterance once it is followed by quiet
+        waitFor([&] { return !session.wakes.isEmpty(); }, 30000); // the Bridge hears an utterance once it is followed by quiet
         // The user's speech as it left the canceller, against the same speech alone: a
         // window sure to hold all of it (the residual echo in it is some 30 dB down).
         const double nearIn = energyOf(wakeAtMicRate, 0, wakeAtMicRate.size());
@@ -339,6 +382,14 @@ int main(int argc, char **argv)
                                + (heardAlone ? QStringLiteral(" (alone: heard)") : QStringLiteral(" (alone: not heard)"))));
         std::fflush(stdout);
 
+        // The same recording through the Bridge's segmenter and spotter, with the Bridge
+        // idle: what the canceller let through, and the microphone without it.
+        const size_t spotFrom = session.microphone->mark, spotTo = from + wakeAtMicRate.size() + size_t(RecordingMicrophone::rate);
+        std::printf("          offline: over the reply cancelled %s, raw %s; alone %s\n",
+                    qPrintable(spotWakePhrase(wakeSamples(session.microphone->processed, spotFrom, spotTo))),
+                    qPrintable(spotWakePhrase(wakeSamples(session.microphone->raw, spotFrom, spotTo))),
+                    qPrintable(spotWakePhrase(wakeSamples(session.microphone->processed, aloneFrom, aloneTo))));
+        std::fflush(stdout);
         session.stream->stop();
         session.stream.reset();
         run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});

@@ -6,6 +6,7 @@
 #include "audio/clipdecoder.h"
 #include "audio/echocanceller.h"
 #include "audio/farendreference.h"
+#include "audio/pcmblock.h"
 #include "audio/playedaudio.h"
 #include "audio/speechclip.h"
 #include "audio/speechfeed.h"
@@ -59,19 +60,26 @@ private slots:
     // A reply of three clips plays through the speech output's feed, pulled in 20 ms reads
     // at jittery moments; its echo reaches the simulated microphone echoDelayMs after the
     // moments of hand-over (output buffer, room, capture: nothing the pipeline is told),
-    // and the microphone delivers 20 ms at jittery moments. The pipeline must find the
-    // delay and take the echo out, from clip to clip, while leaving the user's own speech.
+    // and the microphone delivers 20 ms at jittery moments. It is the first reply the
+    // pipeline hears: the canceller has learnt nothing yet. The pipeline must find the
+    // delay and take the echo out, from the first second on and from clip to clip, follow
+    // a path that changes to laterDelayMs from the second clip on, and leave the user's
+    // own speech.
     void removesTheEchoOfAReply_data()
     {
         QTest::addColumn<double>("echoDelayMs");
-        QTest::newRow("20 ms") << 20.0;
-        QTest::newRow("80 ms") << 80.0;
-        QTest::newRow("150 ms") << 150.0;
-        QTest::newRow("300 ms") << 300.0;
+        QTest::addColumn<double>("laterDelayMs");
+        QTest::newRow("20 ms") << 20.0 << 20.0;
+        QTest::newRow("80 ms") << 80.0 << 80.0;
+        QTest::newRow("150 ms") << 150.0 << 150.0;
+        QTest::newRow("300 ms") << 300.0 << 300.0;
+        QTest::newRow("40 ms, then 250 ms") << 40.0 << 250.0;
+        QTest::newRow("250 ms, then 40 ms") << 250.0 << 40.0;
     }
     void removesTheEchoOfAReply()
     {
         QFETCH(double, echoDelayMs);
+        QFETCH(double, laterDelayMs);
         QList<std::shared_ptr<const SpeechClip>> reply;
         for (const char *text : {"Revenue today is twelve thousand four hundred euros, up three percent on last week.",
                                  "Two invoices are overdue and the calendar has four meetings.",
@@ -90,7 +98,7 @@ private slots:
         std::vector<qint16> pull(static_cast<size_t>(clipRate / 50));
 
         // The user speaks alone, 1 s after the reply's echo has died away.
-        double replyEndMs = 0, userStartMs = 0, totalMs = 1e9;
+        double replyEndMs = 0, userStartMs = 1e9, totalMs = 1e9, changeMs = 1e9;
         std::vector<float> input, output;
         WakeAudioPipeline pipeline(EchoCanceller::create(rate).value(), rate, played,
                                    [&](const QList<float> &block) { output.insert(output.end(), block.begin(), block.end()); });
@@ -99,8 +107,8 @@ private slots:
         qsizetype next = 0;          // the next clip of the reply
         double clipHandedOverMs = 0; // when the feed handed over the last sample of the clip before
         double nextPullMs = 500, nextDeliveryMs = 0;
+        double backlogMs = 0; // the longest the output lagged behind the input
         int pulls = 0;
-        long long captured = 0;
         while (nowMs < totalMs) {
             nowMs = std::min(nextPullMs, nextDeliveryMs);
             if (nowMs == nextPullMs) {
@@ -108,9 +116,11 @@ private slots:
                 if (next < reply.size() && nowMs >= clipHandedOverMs + 150) {
                     const DecodedClip &clip = *reply[next++]->decoded();
                     feed.setClip(clip);
+                    if (next == 2)
+                        changeMs = nowMs;
                     clipHandedOverMs = nowMs + clip.durationMs();
                     if (next == reply.size()) {
-                        replyEndMs = clipHandedOverMs + echoDelayMs;
+                        replyEndMs = clipHandedOverMs + laterDelayMs;
                         userStartMs = replyEndMs + 1000;
                         totalMs = userStartMs + near.durationMs() + 1000;
                     }
@@ -122,36 +132,50 @@ private slots:
             } else {
                 // The 20 ms captured until 4…14 ms ago.
                 const double capturedEndMs = nowMs - 9 - 5 * std::sin(nowMs * 1.3);
-                captured += chunk;
-                played->read(echo, rate, capturedEndMs - echoDelayMs);
-                played->read(reflection, rate, capturedEndMs - echoDelayMs - 7);
+                const double delayMs = nowMs < changeMs ? echoDelayMs : laterDelayMs;
+                played->read(echo, rate, capturedEndMs - delayMs);
+                played->read(reflection, rate, capturedEndMs - delayMs - 7);
                 farEndFrame(voice, rate, near, capturedEndMs - userStartMs);
                 std::vector<float> delivery(chunk);
                 for (int i = 0; i < chunk; ++i)
                     delivery[size_t(i)] = 0.5f * echo[size_t(i)] + 0.2f * reflection[size_t(i)] + 0.5f * voice[size_t(i)];
                 input.insert(input.end(), delivery.begin(), delivery.end());
                 pipeline.push(delivery, nowMs);
+                backlogMs = std::max(backlogMs, 1000.0 * double(input.size() - output.size()) / rate);
                 nextDeliveryMs += chunkMs;
             }
         }
-        QVERIFY(output.size() + 2 * 4096 >= input.size());
+        // Held back while the canceller first learnt, but not for longer than that, and
+        // nothing lost.
+        QVERIFY2(backlogMs <= WakeAudioPipeline::maxWarmUpMs + WakeAudioPipeline::maxHoldMs
+                     + 1000.0 * pcmblock::blockSamples / rate + 2 * chunkMs,
+                 qPrintable(QStringLiteral("output lagged %1 ms").arg(backlogMs)));
+        QVERIFY(!pipeline.warmingUp());
+        QVERIFY(output.size() + 2 * pcmblock::blockSamples >= input.size());
 
         // The input is captured from 0 (its first delivery at 20 ms): index = ms × rate.
         auto at = [](double ms) { return qsizetype(ms * rate / 1000); };
+        auto reduction = [&](double from, double to) {
+            return decibels(energy(input, at(from), at(to)) / std::max(energy(output, at(from), at(to)), 1e-12));
+        };
         const double replyStartMs = 500 + echoDelayMs;
-        // After the first second, over the rest of the reply and each half second of it.
-        const double restIn = energy(input, at(replyStartMs + 1000), at(replyEndMs));
-        const double restOut = energy(output, at(replyStartMs + 1000), at(replyEndMs));
-        qInfo("delay found %.0f ms; echo after the first second %.1f dB down", pipeline.echoDelayMs(),
-              decibels(restIn / std::max(restOut, 1e-12)));
-        QVERIFY2(decibels(restIn / restOut) >= 30, qPrintable(QString::number(decibels(restIn / restOut))));
-        for (double from = replyStartMs + 1000; from + 500 <= replyEndMs; from += 500) {
-            const double in = energy(input, at(from), at(from + 500));
-            if (in < restIn / (replyEndMs - replyStartMs - 1000) * 500 / 100)
+        // Over the whole reply, its first second included; after a change of the path,
+        // from when the delay search has seen enough of it (its window) on.
+        const bool changed = echoDelayMs != laterDelayMs;
+        const double fromMs = changed ? changeMs + 2500 : replyStartMs;
+        const double whole = reduction(fromMs, replyEndMs);
+        qInfo("delay found %.0f ms; echo %.1f dB down over the reply, %.1f dB in its first second",
+              pipeline.echoDelayMs(), whole, reduction(replyStartMs, replyStartMs + 1000));
+        QVERIFY2(whole >= 30, qPrintable(QString::number(whole)));
+        // Each half second with something in it.
+        const double meanIn = energy(input, at(replyStartMs), at(replyEndMs)) / (replyEndMs - replyStartMs) * 500;
+        for (double from = replyStartMs; from + 500 <= replyEndMs; from += 500) {
+            if (changed && from + 500 > changeMs && from < fromMs)
+                continue;
+            if (energy(input, at(from), at(from + 500)) < meanIn / 100)
                 continue; // a pause between sentences
-            const double out = energy(output, at(from), at(from + 500));
-            QVERIFY2(decibels(in / std::max(out, 1e-12)) >= 15,
-                     qPrintable(QStringLiteral("%1 dB at %2 ms").arg(decibels(in / out)).arg(from - replyStartMs)));
+            const double half = reduction(from, from + 500);
+            QVERIFY2(half >= 15, qPrintable(QStringLiteral("%1 dB at %2 ms").arg(half).arg(from - replyStartMs)));
         }
 
         // The user's speech alone passes nearly unchanged.

@@ -3,6 +3,7 @@
 #include "echocanceller.h"
 #include "pcmblock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvo {
@@ -52,7 +53,6 @@ void WakeAudioPipeline::push(std::span<const float> samples, double nowMs)
         processFrame({m_pending.data() + done, frame}, endMs);
         done += frame;
     }
-    append({m_pending.data(), done});
     m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(done));
     m_pendingFirst += (long long)done;
 }
@@ -64,22 +64,73 @@ double WakeAudioPipeline::micTimeMs(long long sampleIndex) const
 
 void WakeAudioPipeline::processFrame(std::span<float> mic, double endMs)
 {
-    std::vector<float> far(mic.size(), 0.0f);
-    if (m_played) {
-        // What sounded at the same moment by the clocks, for the delay search.
-        std::vector<float> heard(mic.size(), 0.0f);
-        m_played->read(heard, m_sampleRate, endMs);
-        m_estimator.push(heard, mic);
-        const std::optional<double> found = m_estimator.delayMs();
-        const double lag = found ? cancellerLeadMs - m_echoDelayMs + *found : cancellerLeadMs;
-        if (lag < minLagMs || lag > maxLagMs) {
-            m_echoDelayMs = *found;
-            m_canceller->restart(); // what it learnt belongs to the old alignment
-        }
-        m_played->read(far, m_sampleRate, endMs - m_echoDelayMs + cancellerLeadMs);
+    if (!m_played) {
+        cancel(mic, endMs);
+        append(mic);
+        return;
     }
+    // What sounded at the same moment by the clocks, for the delay search.
+    std::vector<float> heard(mic.size(), 0.0f);
+    m_played->read(heard, m_sampleRate, endMs);
+    m_estimator.push(heard, mic);
+
+    m_history.push_back({{mic.begin(), mic.end()}, endMs});
+    while (double(m_history.size() * mic.size()) > relearnMs * m_sampleRate / 1000)
+        m_history.pop_front();
+
+    const std::optional<double> found = m_estimator.delayMs();
+    const double lag = found ? cancellerLeadMs - m_echoDelayMs + *found : cancellerLeadMs;
+    if (lag < minLagMs || lag > maxLagMs) {
+        m_echoDelayMs = *found;
+        relearn(); // what it learnt belongs to the old alignment
+    }
+
+    const bool farSounds = std::any_of(heard.begin(), heard.end(), [](float s) { return s != 0.0f; });
+    if (!m_warm && (farSounds || !m_held.empty())) {
+        // Learning on these frames; they go on once it has learnt enough.
+        m_held.push_back({{mic.begin(), mic.end()}, endMs});
+        std::vector<float> scratch(mic.begin(), mic.end());
+        cancel(scratch, endMs);
+        if (farSounds)
+            m_warmFarMs += 1000.0 * double(mic.size()) / m_sampleRate;
+        if ((m_warmFarMs >= warmUpMs && found) || endMs - m_held.front().endMs >= maxWarmUpMs)
+            finishWarmUp();
+        return;
+    }
+    cancel(mic, endMs);
+    append(mic);
+}
+
+std::vector<float> WakeAudioPipeline::farFor(double endMs) const
+{
+    std::vector<float> far(size_t(m_frameSamples), 0.0f);
+    if (m_played)
+        m_played->read(far, m_sampleRate, endMs - m_echoDelayMs + cancellerLeadMs);
+    return far;
+}
+
+void WakeAudioPipeline::cancel(std::span<float> mic, double endMs)
+{
     // Told of no further delay: the far end is already where the canceller wants it.
-    m_canceller->processFrame(mic, far, 0);
+    m_canceller->processFrame(mic, farFor(endMs), 0);
+}
+
+void WakeAudioPipeline::relearn()
+{
+    m_canceller->restart();
+    for (const RawFrame &frame : m_history) {
+        std::vector<float> scratch = frame.samples;
+        cancel(scratch, frame.endMs);
+    }
+}
+
+void WakeAudioPipeline::finishWarmUp()
+{
+    for (RawFrame &frame : std::exchange(m_held, {})) {
+        cancel(frame.samples, frame.endMs);
+        append(frame.samples);
+    }
+    m_warm = true;
 }
 
 void WakeAudioPipeline::append(std::span<const float> samples)

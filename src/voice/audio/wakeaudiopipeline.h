@@ -6,6 +6,7 @@
 
 #include <QList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -26,6 +27,15 @@ namespace kelvo {
 /// it cancels best an echo that follows its far end by 15…145 ms. With a short echo path
 /// that far end is not handed over yet when the microphone delivers; the microphone then
 /// waits for it (at most maxHoldMs).
+///
+/// Learning: a canceller that has never heard the far end lets most of the echo through
+/// for its first second. So the first time the far end sounds, the microphone's frames are
+/// held back while the canceller learns on them (warmUpMs of far end and a first delay
+/// estimate, at most maxWarmUpMs), then go through it once more and on: the first reply
+/// is cancelled nearly as well as the later ones, at the price of that much delay once.
+/// When the far end has to move against the echo, the canceller starts afresh but first
+/// relearns on the last relearnMs of the microphone (kept raw) with the far end where it
+/// now lies, so the move costs no second of learning.
 class WakeAudioPipeline {
 public:
     using BlockHandler = std::function<void(const QList<float> &block)>;
@@ -38,11 +48,18 @@ public:
     static constexpr double initialEchoDelayMs = 40;
     /// How far behind its far end the canceller may find the echo before the far end is
     /// moved (back to cancellerLeadMs): well inside the 15…145 ms it cancels. Each move
-    /// costs the canceller a second of learning afresh, so a good enough alignment stays.
+    /// restarts the canceller and stalls the microphone while it relearns, so a good
+    /// enough alignment stays.
     static constexpr double minLagMs = 30;
     static constexpr double maxLagMs = 140;
     /// The longest a microphone frame waits for its far end.
     static constexpr double maxHoldMs = 150;
+    /// Far end the canceller hears before the first frames it processed go on, and the
+    /// longest those frames wait for it.
+    static constexpr double warmUpMs = 1000;
+    static constexpr double maxWarmUpMs = 1500;
+    /// How much of the microphone's past a canceller that starts afresh learns on.
+    static constexpr double relearnMs = 1500;
 
     /// canceller may be null: the samples then pass unprocessed (the tests of the
     /// blocking use that). played may be null: nothing is ever played.
@@ -58,9 +75,20 @@ public:
     [[nodiscard]] double echoDelayMs() const { return m_echoDelayMs; }
     /// The delay estimate and how well it matched (for the benchmark).
     [[nodiscard]] const EchoDelayEstimator &estimator() const { return m_estimator; }
+    /// Whether microphone frames are held back while the canceller first learns.
+    [[nodiscard]] bool warmingUp() const { return !m_held.empty(); }
 
 private:
+    struct RawFrame {
+        std::vector<float> samples;
+        double endMs = 0;
+    };
+
     void processFrame(std::span<float> mic, double endMs);
+    [[nodiscard]] std::vector<float> farFor(double endMs) const;
+    void cancel(std::span<float> mic, double endMs);
+    void relearn();
+    void finishWarmUp();
     void append(std::span<const float> samples);
     [[nodiscard]] double micTimeMs(long long sampleIndex) const;
 
@@ -76,6 +104,10 @@ private:
     long long m_micSamples = 0;
     EchoDelayEstimator m_estimator;
     double m_echoDelayMs = initialEchoDelayMs;
+    std::deque<RawFrame> m_history; // the last relearnMs of the microphone, unprocessed
+    std::vector<RawFrame> m_held;   // while warming up: frames not handed on yet
+    bool m_warm = false;            // the canceller has learnt on the far end once
+    double m_warmFarMs = 0;         // far end heard while warming up
     QList<float> m_block;
 };
 
