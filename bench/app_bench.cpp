@@ -277,7 +277,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "app_bench: the onboarding did not open\n");
         return 1;
     }
-    onboarding->skip();
+    onboarding->next();
+    onboarding->next();
+    onboarding->skip(); // "skip for now" on its last step
     if (!waitFor([&] { return !frame->onboardingShowing(); })) {
         std::fprintf(stderr, "app_bench: the onboarding did not close\n");
         return 1;
