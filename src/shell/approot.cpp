@@ -65,6 +65,12 @@ AppRoot::~AppRoot()
         delete root;
 }
 
+QQuickWindow *AppRoot::window() const
+{
+    const auto roots = m_engine.rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+}
+
 void AppRoot::startConversation()
 {
     m_runs = std::make_unique<RunStream>(m_network, [this] { return m_settings->record(); });

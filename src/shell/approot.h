@@ -59,6 +59,13 @@ public:
     /// window. Throws with the QML engine's messages when the window cannot be loaded.
     void start();
 
+    /// The main window once start() has loaded it.
+    [[nodiscard]] QQuickWindow *window() const;
+    /// The assistant's state and the shared voice level: a driver that plays a voice
+    /// without audio sets them as the speech queue would (bench/app_bench).
+    [[nodiscard]] AssistantStatus &assistantStatus() const { return *m_assistant; }
+    [[nodiscard]] LevelMeter &levelMeter() const { return *m_meter; }
+
 private:
     void startConversation();
     void startVoiceCapture();

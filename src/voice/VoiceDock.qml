@@ -10,6 +10,9 @@ Rectangle {
 
     required property ConversationController conversation
 
+    // The wave moves on the beat of the world behind it.
+    function advanceWave() { wave.advance() }
+
     width: row.implicitWidth + 28
     height: 56
     radius: 28
@@ -32,6 +35,7 @@ Rectangle {
         }
 
         VoiceWave {
+            id: wave
             objectName: "voiceWave"
             anchors.verticalCenter: parent.verticalCenter
             width: 150

@@ -34,13 +34,6 @@ VoiceWave::VoiceWave(QQuickItem *parent)
 {
     setAntialiasing(true);
     m_clock.start();
-    // Redrawn at the display's pace; a painted item has no frame callback of its own.
-    m_frames.setInterval(16);
-    connect(&m_frames, &QTimer::timeout, this, [this] { update(); });
-    connect(this, &QQuickItem::visibleChanged, this, [this] {
-        isVisible() ? m_frames.start() : m_frames.stop();
-    });
-    m_frames.start();
 }
 
 void VoiceWave::setState(const QString &state)

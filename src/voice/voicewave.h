@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QPointF>
 #include <QQuickPaintedItem>
-#include <QTimer>
 #include <QVector>
 #include <qqmlintegration.h>
 
@@ -15,7 +14,9 @@ namespace kelvo {
 QVector<QPointF> wavePoints(const QString &state, double w, double h, double t);
 
 /// The voice dock's animated wave. It is drawn at twice its size for sharp lines; its
-/// clock starts again whenever the assistant's state changes.
+/// clock starts again whenever the assistant's state changes. It moves on when told to
+/// (advance), on the beat of the window's other motion, so that it never asks for frames
+/// of its own: a timer of its own kept the whole window drawing at the full rate.
 class VoiceWave : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -28,13 +29,15 @@ public:
     void setState(const QString &state);
     void paint(QPainter *painter) override;
 
+    /// Draws the wave as it stands now, in the next frame.
+    Q_INVOKABLE void advance() { update(); }
+
 signals:
     void stateChanged();
 
 private:
     QString m_state = QStringLiteral("offline");
     QElapsedTimer m_clock;
-    QTimer m_frames;
 };
 
 } // namespace kelvo

@@ -15,7 +15,15 @@ FramePacer::FramePacer(QObject *parent)
 
 void FramePacer::setRate(double hz)
 {
-    m_period = 1000.0 / ((std::isfinite(hz) && hz >= 20 && hz <= 500) ? hz : 60.0);
+    const double period = 1000.0 / ((std::isfinite(hz) && hz >= 1 && hz <= 500) ? hz : 60.0);
+    if (period == m_period)
+        return;
+    const bool faster = period < m_period;
+    m_period = period;
+    if (faster && m_timer.isActive()) {
+        m_deadline = double(m_clock.nsecsElapsed()) / 1e6;
+        m_timer.start(0);
+    }
 }
 
 void FramePacer::start()

@@ -16,8 +16,10 @@ class FramePacer : public QObject {
 public:
     explicit FramePacer(QObject *parent = nullptr);
 
-    /// Frames per second; anything implausible counts as 60.
+    /// Frames per second, 1 to 500; anything else counts as 60. A faster rate takes
+    /// effect at once, not after the slower wait still pending.
     void setRate(double hz);
+    [[nodiscard]] double rate() const { return 1000.0 / m_period; }
     void start();
     void stop();
     [[nodiscard]] bool isActive() const { return m_timer.isActive(); }

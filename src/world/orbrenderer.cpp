@@ -17,7 +17,7 @@ constexpr GLenum kProgramPointSize = 0x8642;
 constexpr GLfloat kClear[3] = {0x05 / 255.0f, 0x06 / 255.0f, 0x07 / 255.0f};
 } // namespace
 
-WorldFrame WorldFrame::from(const WorldScene &scene, QRect viewport)
+WorldFrame WorldFrame::from(const WorldScene &scene, QRect viewport, const WorldVeil::Shape &veil)
 {
     WorldFrame f;
     f.orbs.reserve(scene.specialists().size() + 1);
@@ -29,7 +29,58 @@ WorldFrame WorldFrame::from(const WorldScene &scene, QRect viewport)
     f.view = scene.camera().view();
     f.projection = scene.camera().projection();
     f.viewport = viewport;
+    f.veil = veil;
+    if (!veil.isClear()) {
+        QList<QRectF> areas;
+        for (const Orb &orb : std::as_const(f.orbs)) {
+            const QRectF bounds = orbBounds(orb, f.view, f.projection, viewport);
+            if (!bounds.isNull())
+                areas.append(bounds);
+        }
+        f.veilRects = WorldVeil::disjointCover(areas);
+    }
     return f;
+}
+
+QRectF WorldFrame::orbBounds(const Orb &orb, const QMatrix4x4 &view, const QMatrix4x4 &projection, QRect viewport)
+{
+    // The furthest the vertex stage pushes a point out, as a share of the radius: the
+    // kneading, the bulges with the voice, the pokes still ringing, the pulse, the level
+    // and the sideways ripple (see kOrbVertexShader).
+    const OrbUniforms &u = orb.uniforms;
+    float pokes = 0;
+    for (int i = 0; i < OrbUniforms::kPokeSlots; ++i) {
+        const float age = u.time - u.pokes.at(size_t(i)).w();
+        if (age > 0 && age < 2.2f)
+            pokes += std::abs(u.pokeAmplitudes.at(size_t(i)));
+    }
+    const float wobble = std::abs(u.wobble);
+    const float swell = 1 + 0.07f * wobble + 1.7f * wobble * (0.055f + 0.42f * u.level) + 0.34f * pokes
+        + 0.04f * std::abs(u.pulse) + 0.05f * u.level + 0.04f * wobble;
+    const float radius = orb.geometry->radius() * swell;
+    const QVector3D centre = view.map(orb.position);
+    const float nearest = -centre.z() - radius;
+    if (nearest <= WorldCamera::kNear)
+        return QRectF(viewport); // around the camera: anywhere
+    // The largest sprite a point can have there, in pixels, half of it beyond the point.
+    const float sprite = u.size * u.pixelRatio * (1 + 1.2f * u.blur) * 1.5f * (1 + 0.55f * u.level) * 10 / nearest;
+
+    float left = 1, right = -1, bottom = 1, top = -1;
+    for (int corner = 0; corner < 8; ++corner) {
+        const QVector3D p = centre + radius * QVector3D(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1);
+        const QVector3D ndc = projection.map(p);
+        left = std::min(left, ndc.x());
+        right = std::max(right, ndc.x());
+        bottom = std::min(bottom, ndc.y());
+        top = std::max(top, ndc.y());
+    }
+    const auto x = [&viewport](float ndc) { return viewport.x() + (0.5 * ndc + 0.5) * viewport.width(); };
+    const auto y = [&viewport](float ndc) { return viewport.y() + (0.5 * ndc + 0.5) * viewport.height(); };
+    const double margin = 0.5 * sprite + 2;
+    const QRectF bounds = QRectF(QPointF(x(left), y(bottom)), QPointF(x(right), y(top)))
+                              .adjusted(-margin, -margin, margin, margin)
+                              .intersected(QRectF(viewport));
+    return bounds.isEmpty() ? QRectF() : bounds;
 }
 
 OrbRenderer::OrbRenderer(QQuickWindow *window)
@@ -42,6 +93,8 @@ OrbRenderer::~OrbRenderer()
     m_uploads.clear();
     if (m_lineBuffer.isCreated())
         m_lineBuffer.destroy();
+    if (m_veilBuffer.isCreated())
+        m_veilBuffer.destroy();
     if (m_vao.isCreated())
         m_vao.destroy();
 }
@@ -68,6 +121,10 @@ bool OrbRenderer::initialise()
         emit failedToStart(m_line.program.log());
         return false;
     }
+    if (!build(m_veil.program, kVeilVertexShader, kVeilFragmentShader, {{0, "corner"}})) {
+        emit failedToStart(m_veil.program.log());
+        return false;
+    }
 
     auto &o = m_orb;
     auto at = [&o](const char *name) { return o.program.uniformLocation(name); };
@@ -91,6 +148,14 @@ bool OrbRenderer::initialise()
     m_line.end = m_line.program.uniformLocation("uEnd");
     m_line.colour = m_line.program.uniformLocation("uColor");
     m_line.opacity = m_line.program.uniformLocation("uOpacity");
+    const auto veilUniforms = [](QOpenGLShaderProgram &p) {
+        return VeilUniforms{p.uniformLocation("uViewport"), p.uniformLocation("uVeilShape"),
+                            p.uniformLocation("uVeilOpacity")};
+    };
+    m_line.veil = veilUniforms(m_line.program);
+    m_veil.veil = veilUniforms(m_veil.program);
+    m_veil.colour = m_veil.program.uniformLocation("uVeilColour");
+    m_veilBuffer.create();
 
     m_vao.create(); // a core profile draws nothing without one
     const GLfloat along[2] = {0.0f, 1.0f};
@@ -164,13 +229,16 @@ void OrbRenderer::paint()
         glEnable(kPointSprite);
 
     m_vao.bind();
-    drawLines();
     dropUnusedBuffers();
     m_orb.program.bind();
     m_orb.program.setUniformValue(m_orb.projection, m_frame.projection);
     for (const Orb &orb : m_frame.orbs)
         drawOrb(orb);
     m_orb.program.release();
+    // The veil over the orbs, then the lines, which it fades as they are drawn.
+    drawVeil();
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    drawLines();
     m_vao.release();
 
     glDisable(kProgramPointSize);
@@ -185,9 +253,47 @@ void OrbRenderer::paint()
     }
 }
 
+void OrbRenderer::setVeilUniforms(QOpenGLShaderProgram &program, const VeilUniforms &at)
+{
+    const QRect &vp = m_frame.viewport;
+    const WorldVeil::Shape &v = m_frame.veil;
+    // A shape without an ellipse is the outer opacity everywhere.
+    const bool flat = v.radiusX <= 0 || v.radiusY <= 0 || v.stop <= 0;
+    program.setUniformValue(at.viewport, QVector4D(float(vp.x()), float(vp.y()), float(vp.width()), float(vp.height())));
+    program.setUniformValue(at.shape, QVector4D(v.centreX, flat ? 1 : v.radiusX, flat ? 1 : v.radiusY, flat ? 1 : v.stop));
+    program.setUniformValue(at.opacity, QVector2D(flat ? v.outer : v.inner, v.outer));
+}
+
+void OrbRenderer::drawVeil()
+{
+    if (m_frame.veilRects.isEmpty())
+        return;
+    QList<GLfloat> corners;
+    corners.reserve(m_frame.veilRects.size() * 12);
+    for (const QRect &r : std::as_const(m_frame.veilRects)) {
+        const GLfloat x0 = GLfloat(r.left()), y0 = GLfloat(r.top());
+        const GLfloat x1 = GLfloat(r.left() + r.width()), y1 = GLfloat(r.top() + r.height());
+        corners << x0 << y0 << x1 << y0 << x0 << y1 << x1 << y0 << x1 << y1 << x0 << y1;
+    }
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    m_veil.program.bind();
+    setVeilUniforms(m_veil.program, m_veil.veil);
+    const WorldVeil::Shape &v = m_frame.veil;
+    m_veil.program.setUniformValue(m_veil.colour, QVector3D(v.colour[0], v.colour[1], v.colour[2]));
+    m_veilBuffer.bind();
+    m_veilBuffer.allocate(corners.constData(), int(corners.size() * sizeof(GLfloat)));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(corners.size() / 2));
+    glDisableVertexAttribArray(0);
+    m_veilBuffer.release();
+    m_veil.program.release();
+}
+
 void OrbRenderer::drawLines()
 {
     m_line.program.bind();
+    setVeilUniforms(m_line.program, m_line.veil);
     m_line.program.setUniformValue(m_line.viewProjection, m_frame.projection * m_frame.view);
     m_lineBuffer.bind();
     glEnableVertexAttribArray(0);

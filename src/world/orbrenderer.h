@@ -1,6 +1,7 @@
 #pragma once
 
 #include "worldscene.h"
+#include "worldveil.h"
 
 #include <QList>
 #include <QMatrix4x4>
@@ -34,8 +35,13 @@ struct WorldFrame {
     QMatrix4x4 view;
     QMatrix4x4 projection;
     QRect viewport; // framebuffer pixels, origin bottom left
+    WorldVeil::Shape veil;
+    QList<QRect> veilRects; // over the orbs, disjoint; framebuffer pixels, origin bottom left
 
-    static WorldFrame from(const WorldScene &scene, QRect viewport);
+    static WorldFrame from(const WorldScene &scene, QRect viewport, const WorldVeil::Shape &veil = {});
+    /// A rectangle of the framebuffer (origin bottom left) that holds every pixel an orb
+    /// can draw in this frame, however its shader swells it; null when it is out of sight.
+    static QRectF orbBounds(const Orb &orb, const QMatrix4x4 &view, const QMatrix4x4 &projection, QRect viewport);
 };
 
 /// The orb material and line program on the window's OpenGL context: uploads each orb's
@@ -69,9 +75,18 @@ private:
         int time = -1, motion = -1, size = -1, pixelRatio = -1, poke = -1, pokeAmp = -1;
         int wobble = -1, blur = -1, pulse = -1, level = -1, opacity = -1, colourA = -1, colourB = -1;
     };
+    struct VeilUniforms {
+        int viewport = -1, shape = -1, opacity = -1;
+    };
     struct LineProgram {
         QOpenGLShaderProgram program;
         int viewProjection = -1, end = -1, colour = -1, opacity = -1;
+        VeilUniforms veil;
+    };
+    struct VeilProgram {
+        QOpenGLShaderProgram program;
+        int colour = -1;
+        VeilUniforms veil;
     };
     struct Upload {
         std::shared_ptr<const OrbGeometry> geometry; // keeps the key's address unique
@@ -82,6 +97,8 @@ private:
     QOpenGLBuffer *bufferFor(const std::shared_ptr<const OrbGeometry> &geometry);
     void dropUnusedBuffers();
     void drawLines();
+    void drawVeil();
+    void setVeilUniforms(QOpenGLShaderProgram &program, const VeilUniforms &at);
     void drawOrb(const Orb &orb);
 
     QQuickWindow *m_window;
@@ -91,7 +108,9 @@ private:
     bool m_coreProfile = false;
     OrbProgram m_orb;
     LineProgram m_line;
+    VeilProgram m_veil;
     QOpenGLBuffer m_lineBuffer{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer m_veilBuffer{QOpenGLBuffer::VertexBuffer};
     QOpenGLVertexArrayObject m_vao;
     std::map<const OrbGeometry *, Upload> m_uploads;
     WorldFrame m_frame;

@@ -152,12 +152,46 @@ void main() {
 }
 )";
 
-const char *const kLineFragmentShader = R"(#version 330
+// The veil's opacity at a fragment: the view's framebuffer rectangle is uViewport (x, y,
+// width, height, origin bottom left); uVeilShape holds the centre on the top edge and
+// the radii as fractions of the view, and the stop; uVeilOpacity the inner and outer
+// opacity.
+#define KELVO_VEIL_AT \
+    "uniform vec4 uViewport;\n" \
+    "uniform vec4 uVeilShape;\n" \
+    "uniform vec2 uVeilOpacity;\n" \
+    "float veilAt(vec2 fragment) {\n" \
+    "    vec2 p = vec2(fragment.x - uViewport.x, uViewport.y + uViewport.w - fragment.y) / uViewport.zw;\n" \
+    "    float along = length(vec2((p.x - uVeilShape.x) / uVeilShape.y, p.y / uVeilShape.z));\n" \
+    "    return along >= uVeilShape.w ? uVeilOpacity.y : mix(uVeilOpacity.x, uVeilOpacity.y, along / uVeilShape.w);\n" \
+    "}\n"
+
+// Lines are added after the veil, faded by it as the veil would have faded them.
+const char *const kLineFragmentShader = "#version 330\n" KELVO_VEIL_AT R"(
 uniform vec3 uColor;
 uniform float uOpacity;
 out vec4 fragColor;
 void main() {
-    fragColor = vec4(uColor, uOpacity);
+    fragColor = vec4(uColor * (1.0 - veilAt(gl_FragCoord.xy)), uOpacity);
+}
+)";
+
+const char *const kVeilVertexShader = R"(#version 330
+in vec2 corner;
+uniform vec4 uViewport;
+void main() {
+    gl_Position = vec4(2.0 * (corner - uViewport.xy) / uViewport.zw - 1.0, 0.0, 1.0);
+}
+)";
+
+// Premultiplied, blended over what the orbs drew: one minus its alpha of what lies
+// under it, plus its colour.
+const char *const kVeilFragmentShader = "#version 330\n" KELVO_VEIL_AT R"(
+uniform vec3 uVeilColour;
+out vec4 fragColor;
+void main() {
+    float a = veilAt(gl_FragCoord.xy);
+    fragColor = vec4(uVeilColour * a, a);
 }
 )";
 

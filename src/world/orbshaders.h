@@ -12,4 +12,9 @@ extern const char *const kOrbFragmentShader;
 extern const char *const kLineVertexShader;
 extern const char *const kLineFragmentShader;
 
+/// The veil over the orbs: rectangles given by their corners in framebuffer pixels
+/// (`corner`, location 0), shaded by the veil's ellipse.
+extern const char *const kVeilVertexShader;
+extern const char *const kVeilFragmentShader;
+
 } // namespace kelvo::world

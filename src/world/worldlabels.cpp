@@ -16,7 +16,7 @@ void WorldLabels::reset(const QList<SpecialistOrb> &specialists)
     endResetModel();
 }
 
-void WorldLabels::update(const QList<SpecialistOrb> &specialists)
+void WorldLabels::update(const QList<SpecialistOrb> &specialists, const std::function<float(QPointF)> &fade)
 {
     if (specialists.size() != m_labels.size() || m_labels.isEmpty())
         return;
@@ -24,7 +24,7 @@ void WorldLabels::update(const QList<SpecialistOrb> &specialists)
         Label &label = m_labels[i];
         const SpecialistOrb &s = specialists.at(i);
         label.centre = s.labelCentre;
-        label.opacity = s.labelOpacity;
+        label.opacity = fade ? s.labelOpacity * fade(s.labelCentre) : s.labelOpacity;
         label.active = s.active;
     }
     emit dataChanged(index(0), index(int(m_labels.size()) - 1), {XRole, YRole, OpacityRole, ActiveRole});

@@ -5,6 +5,8 @@
 #include <QAbstractListModel>
 #include <qqmlintegration.h>
 
+#include <functional>
+
 namespace kelvo::world {
 
 /// The specialists' name labels as the label layer shows them: where each sits over the
@@ -21,8 +23,9 @@ public:
 
     /// One label per specialist of a freshly built scene.
     void reset(const QList<SpecialistOrb> &specialists);
-    /// The places of this frame; the list is the one given to `reset`.
-    void update(const QList<SpecialistOrb> &specialists);
+    /// The places of this frame; the list is the one given to `reset`. `fade` scales a
+    /// label's opacity by where its centre is (the veil over the world).
+    void update(const QList<SpecialistOrb> &specialists, const std::function<float(QPointF)> &fade = {});
     void clear();
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;

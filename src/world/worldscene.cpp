@@ -18,9 +18,12 @@ constexpr float kMainRadius = 2.75f;
 constexpr float kMainPointSize = 6.8f;
 constexpr float kMainTiltZ = 0.35f;
 constexpr float kMainTiltX = 0.25f;
-constexpr float kGlide = 0.04f;      // colour and camera step per frame
-constexpr float kLineFade = 0.1f;    // line opacity step per frame
-constexpr float kSpecialistTurn = 0.0015f; // radians per frame
+// Steps tuned for frames at 60 per second; at any other rate they scale with the time
+// that passed (see stepFor), so the world moves alike however often it is drawn.
+constexpr double kTunedRate = 60.0;
+constexpr float kGlide = 0.04f;      // colour and camera step per tuned frame
+constexpr float kLineFade = 0.1f;    // line opacity step per tuned frame
+constexpr float kSpecialistTurn = 0.0015f; // radians per tuned frame
 constexpr float kLabelDrop = 1.35f;  // the label hangs below its orb
 constexpr double kLabelMargin = 40;  // px beyond the view's edge before a label vanishes
 constexpr double kMaxStep = 0.1;     // a stalled frame must not make the orb jump
@@ -111,6 +114,13 @@ double readClamped(const std::function<double()> &readLevel)
     return std::isfinite(level) ? std::clamp(level, 0.0, 1.0) : 0.0;
 }
 
+// The share of the way to a target covered in dt seconds by easing that covers `step`
+// of it per tuned frame.
+float stepFor(float step, double dt)
+{
+    return float(1.0 - std::pow(1.0 - double(step), dt * kTunedRate));
+}
+
 QVector3D mix(const QVector3D &from, const QVector3D &to, float factor)
 {
     return from + (to - from) * factor;
@@ -194,11 +204,11 @@ void WorldScene::advance(double t, const QString &stateName, const QSet<QString>
     m_motionTime += dt * motionSpeed(state);
     advanceMainOrb(t, dt, stateName, level);
     for (auto &s : m_specialists)
-        advanceSpecialist(s, t, activeIds);
+        advanceSpecialist(s, t, dt, activeIds);
 
     const QVector3D target(float(0.6 * m_pointer.x() + 0.3 * std::sin(0.05 * t)),
                            float(0.35 * m_pointer.y() + 0.2 * std::cos(0.04 * t)), m_zoom);
-    m_camera.position = mix(m_camera.position, target, kGlide);
+    m_camera.position = mix(m_camera.position, target, stepFor(kGlide, dt));
 }
 
 void WorldScene::advanceMainOrb(double t, double dt, const QString &stateName, double level)
@@ -209,8 +219,9 @@ void WorldScene::advanceMainOrb(double t, double dt, const QString &stateName, d
     u.motionTime = float(m_motionTime);
 
     const auto [a, b] = statePalette(stateName);
-    u.colourA = mix(u.colourA, a, kGlide);
-    u.colourB = mix(u.colourB, b, kGlide);
+    const float glide = stepFor(kGlide, dt);
+    u.colourA = mix(u.colourA, a, glide);
+    u.colourB = mix(u.colourB, b, glide);
 
     u.level = float(level);
     poke(t, level);
@@ -237,7 +248,7 @@ void WorldScene::poke(double t, double level)
     m_previousLevel = level;
 }
 
-void WorldScene::advanceSpecialist(SpecialistOrb &s, double t, const QSet<QString> &activeIds)
+void WorldScene::advanceSpecialist(SpecialistOrb &s, double t, double dt, const QSet<QString> &activeIds)
 {
     OrbUniforms &u = s.orb.uniforms;
     u.time = float(t + s.phase);
@@ -245,7 +256,7 @@ void WorldScene::advanceSpecialist(SpecialistOrb &s, double t, const QSet<QStrin
 
     s.orb.position = QVector3D(float(s.base.x() + 0.25 * std::sin(0.25 * t + s.phase)),
                                float(s.base.y() + 0.2 * std::cos(0.2 * t + s.phase)), s.base.z());
-    s.orb.rotation.setY(s.orb.rotation.y() + kSpecialistTurn);
+    s.orb.rotation.setY(s.orb.rotation.y() + float(kSpecialistTurn * dt * kTunedRate));
     s.active = activeIds.contains(s.setup.id);
 
     // Depth of field around the plane z = 0.
@@ -253,7 +264,7 @@ void WorldScene::advanceSpecialist(SpecialistOrb &s, double t, const QSet<QStrin
     u.blur = blur;
     u.opacity = (s.setup.dim ? 0.45f : 0.9f) * (1.0f - 0.55f * blur) + (s.active ? 0.3f : 0.0f);
     u.pulse = s.active ? float(0.5 + 0.5 * std::sin(6.0 * t)) : 0.0f;
-    s.lineOpacity += ((s.active ? 0.5f : 0.0f) - s.lineOpacity) * kLineFade;
+    s.lineOpacity += ((s.active ? 0.5f : 0.0f) - s.lineOpacity) * stepFor(kLineFade, dt);
 
     const QVector3D ndc = m_camera.project(s.orb.position - QVector3D(0, kLabelDrop, 0));
     const double width = m_viewSize.width();

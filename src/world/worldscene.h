@@ -106,7 +106,7 @@ public:
 private:
     void advanceMainOrb(double t, double dt, const QString &state, double level);
     void poke(double t, double level);
-    void advanceSpecialist(SpecialistOrb &s, double t, const QSet<QString> &activeIds);
+    void advanceSpecialist(SpecialistOrb &s, double t, double dt, const QSet<QString> &activeIds);
     [[nodiscard]] QPointF toDevice(QPointF viewPosition) const;
 
     std::mt19937 m_random;

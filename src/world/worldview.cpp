@@ -77,10 +77,19 @@ WorldView::WorldView(QQuickItem *parent)
     // uncapped.
     connect(&m_pacer, &FramePacer::frameDue, this, [this] {
         advanceFrame();
+        emit frameAdvanced();
         if (m_window)
             m_window->update();
     });
     connect(this, &QQuickItem::visibleChanged, this, &WorldView::updatePacing);
+    connect(&m_veil, &WorldVeil::changed, this, [this] {
+        updateLabels();
+        if (m_window)
+            m_window->update();
+    });
+    m_calm.setSingleShot(true);
+    m_calm.setInterval(FramePace::kCalmAfterMs);
+    connect(&m_calm, &QTimer::timeout, this, &WorldView::updatePacing);
 }
 
 WorldView::~WorldView()
@@ -103,6 +112,7 @@ void WorldView::setAssistantState(const QString &state)
         return;
     m_state = state;
     emit assistantStateChanged();
+    stir();
 }
 
 void WorldView::setSpecialists(const QVariantList &records)
@@ -125,6 +135,7 @@ void WorldView::setActiveIds(const QStringList &ids)
     m_activeList = ids;
     m_active = QSet<QString>(ids.cbegin(), ids.cend());
     emit activeIdsChanged();
+    stir();
 }
 
 void WorldView::componentComplete()
@@ -261,6 +272,13 @@ void WorldView::attachWindow(QQuickWindow *window)
                 [this] { QMetaObject::invokeMethod(this, &WorldView::contextRestored, Qt::QueuedConnection); },
                 Qt::DirectConnection),
         connect(window, &QWindow::visibilityChanged, this, &WorldView::updatePacing),
+        // Coming to the front stirs the world; going behind another window slows it once calm.
+        connect(window, &QWindow::activeChanged, this, [this] {
+            if (m_window && m_window->isActive())
+                stir();
+            else
+                updatePacing();
+        }),
         connect(window, &QWindow::screenChanged, this, &WorldView::updatePacing),
     };
     updatePacing();
@@ -276,18 +294,38 @@ void WorldView::detachWindow()
     m_window = nullptr;
 }
 
-// Frames are asked for only while there is something to show and someone to see it.
+// Frames are asked for only while there is something to show and someone to see it, and
+// only as often as what moves needs.
 void WorldView::updatePacing()
 {
     const bool shown = m_scene && m_window && isVisible() && m_window->visibility() != QWindow::Hidden
         && m_window->visibility() != QWindow::Minimized;
-    if (!shown) {
+    const bool restingState = m_state == QLatin1String("idle") || m_state == QLatin1String("offline");
+    const double rate = FramePace::rate({
+        .shown = shown,
+        .windowActive = m_window && m_window->isActive(),
+        .calm = restingState && !m_calm.isActive(),
+        .screenRate = m_window && m_window->screen() ? m_window->screen()->refreshRate() : 60.0,
+    });
+    const double before = frameRate();
+    if (rate <= 0) {
         m_pacer.stop();
-        return;
+    } else {
+        m_pacer.setRate(rate);
+        m_pacer.start();
     }
-    if (QScreen *screen = m_window->screen())
-        m_pacer.setRate(screen->refreshRate());
-    m_pacer.start();
+    if (frameRate() != before)
+        emit frameRateChanged();
+}
+
+// Something moved (the pointer, the state, the voice, the focus): full rate at once, and
+// calm again only after a while without the next stir.
+void WorldView::stir()
+{
+    const bool wasCalm = !m_calm.isActive();
+    m_calm.start();
+    if (wasCalm)
+        updatePacing();
 }
 
 double WorldView::now() const
@@ -301,7 +339,19 @@ void WorldView::advanceFrame()
         return;
     m_scene->setPixelRatio(m_window ? m_window->effectiveDevicePixelRatio() : 1.0);
     m_scene->advance(now(), m_state, m_active, m_levelSource);
-    m_labels.update(m_scene->specialists());
+    updateLabels();
+    if (m_scene->mainOrb().uniforms.level > FramePace::kVoiceLevel)
+        stir(); // a voice
+}
+
+// The labels lie under the veil: each fades by the shade at its centre.
+void WorldView::updateLabels()
+{
+    if (!m_scene)
+        return;
+    const WorldVeil::Shape veil = m_veil.shape();
+    const QSizeF view = size();
+    m_labels.update(m_scene->specialists(), [&veil, view](QPointF at) { return 1.0f - veil.opacityAt(at, view); });
 }
 
 QRect WorldView::framebufferViewport() const
@@ -346,7 +396,7 @@ void WorldView::syncFrame()
                 rendererFailed(error);
         }, Qt::QueuedConnection);
     }
-    m_renderer->setFrame(WorldFrame::from(*m_scene, framebufferViewport()));
+    m_renderer->setFrame(WorldFrame::from(*m_scene, framebufferViewport(), m_veil.shape()));
 }
 
 void WorldView::releaseResources()
@@ -364,6 +414,7 @@ void WorldView::releaseRenderer()
 
 void WorldView::pointerPressed()
 {
+    stir();
     if (m_scene)
         m_scene->press(now());
 }
@@ -397,6 +448,7 @@ void WorldView::mouseReleaseEvent(QMouseEvent *event)
 void WorldView::wheelEvent(QWheelEvent *event)
 {
     event->accept(); // the wheel zooms; nothing underneath scrolls
+    stir();
     // Qt counts 120 per notch away from the user; the zoom is tuned for about 100 per
     // notch toward the user.
     if (m_scene)
@@ -410,6 +462,7 @@ bool WorldView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window && event->type() == QEvent::MouseMove && m_scene) {
         const auto *move = static_cast<QMouseEvent *>(event);
         m_scene->pointerMoved(mapFromScene(move->scenePosition()));
+        stir();
     }
     return QQuickItem::eventFilter(watched, event);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "framepace.h"
 #include "framepacer.h"
 #include "startfailures.h"
 #include "worldlabels.h"
 #include "worldscene.h"
+#include "worldveil.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -34,9 +36,13 @@ class WorldView : public QQuickItem {
     /// Specialists that are busy or whose window is open; read every frame.
     Q_PROPERTY(QStringList activeIds READ activeIds WRITE setActiveIds NOTIFY activeIdsChanged)
     Q_PROPERTY(kelvo::world::WorldLabels *labels READ labels CONSTANT)
+    /// The shade the world draws over itself and its labels.
+    Q_PROPERTY(kelvo::world::WorldVeil *veil READ veil CONSTANT)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     Q_PROPERTY(bool hintVisible READ hintVisible NOTIFY hintVisibleChanged)
     Q_PROPERTY(QString hintText READ hintText CONSTANT)
+    /// Frames per second the world is drawn at now; 0 while it stands still.
+    Q_PROPERTY(double frameRate READ frameRate NOTIFY frameRateChanged)
 
 public:
     static constexpr int kRetryMs = 1500;
@@ -52,6 +58,7 @@ public:
     [[nodiscard]] QStringList activeIds() const { return m_activeList; }
     void setActiveIds(const QStringList &ids);
     [[nodiscard]] WorldLabels *labels() { return &m_labels; }
+    [[nodiscard]] WorldVeil *veil() { return &m_veil; }
     [[nodiscard]] bool running() const { return m_running; }
     [[nodiscard]] bool hintVisible() const { return m_failures.hintShown(); }
     [[nodiscard]] QString hintText() const;
@@ -62,6 +69,11 @@ public:
 
     /// How long a failed start waits before the next attempt (kRetryMs unless changed).
     void setRetryInterval(int ms) { m_retry.setInterval(ms); }
+    /// How long after the last stir the world slows to its calm rate
+    /// (FramePace::kCalmAfterMs unless changed).
+    void setCalmDelay(int ms) { m_calm.setInterval(ms); }
+
+    [[nodiscard]] double frameRate() const { return m_pacer.isActive() ? m_pacer.rate() : 0.0; }
 
     /// The scene as it stands, for inspection; null while not built.
     [[nodiscard]] const WorldScene *scene() const { return m_scene.get(); }
@@ -79,6 +91,9 @@ signals:
     void activeIdsChanged();
     void runningChanged();
     void hintVisibleChanged();
+    void frameRateChanged();
+    /// The scene moved on a frame; whatever else moves with the world's beat follows it.
+    void frameAdvanced();
     /// A pick: a specialist's id, or an empty id for a click on empty space.
     void picked(const QString &id);
 
@@ -105,7 +120,9 @@ private:
     void attachWindow(QQuickWindow *window);
     void detachWindow();
     void updatePacing();
+    void stir();
     void advanceFrame();
+    void updateLabels();
     void syncFrame();
     void releaseRenderer();
     [[nodiscard]] double now() const;
@@ -121,6 +138,7 @@ private:
     std::unique_ptr<WorldScene> m_scene;
     QElapsedTimer m_clock; // since the scene was built
     WorldLabels m_labels;
+    WorldVeil m_veil;
     bool m_running = false;
     bool m_complete = false;
     bool m_contextLost = false;
@@ -129,6 +147,7 @@ private:
     QTimer m_retry;
     QTimer m_contextGrace;
     FramePacer m_pacer;
+    QTimer m_calm; // runs from each stir until the world counts as calm
 
     QPointer<QQuickWindow> m_window;
     QList<QMetaObject::Connection> m_windowConnections;

@@ -376,7 +376,8 @@ private slots:
         QVERIFY(active.active);
         QVERIFY(near(active.orb.uniforms.opacity, 0.9 * (1 - 0.55 * 4.0 / 7.0) + 0.3, 1e-6));
         QVERIFY(near(active.orb.uniforms.pulse, 0.5 + 0.5 * std::sin(6 * t), 1e-5));
-        QVERIFY(near(active.lineOpacity, 0.05, 1e-6));
+        // The first frame counts as 0.1 s at most: six frames' worth of fading at 60.
+        QVERIFY(near(active.lineOpacity, 0.5 * (1 - std::pow(0.9, 6)), 1e-5));
         QVERIFY(near(active.orb.uniforms.motionTime, rig.scene.motionTime() + 1.7, 1e-5));
 
         const SpecialistOrb &dim = s.at(2);
@@ -413,6 +414,30 @@ private slots:
             }
         }
         QVERIFY(sawGone && sawMargin);
+    }
+
+    // The world moves alike however often it is drawn: a second at 30 frames lands where
+    // a second at 60 does (the glides of the colour, the camera and the lines, the turn).
+    void sameMotionAtAnyRate()
+    {
+        Rig at60, at30;
+        for (Rig *rig : {&at60, &at30}) {
+            rig->active = {QStringLiteral("s1")};
+            rig->scene.pointerMoved(QPointF(900, 200));
+        }
+        for (int i = 0; i < 60; ++i)
+            at60.frame(QStringLiteral("thinking"));
+        for (int i = 0; i < 30; ++i)
+            at30.frame(QStringLiteral("thinking"), 2 * kFrame);
+        // The camera's target drifts a little within a frame, so the two differ by a hair
+        // (a glide by frames would leave them 0.08 apart).
+        QVERIFY((at60.scene.camera().position - at30.scene.camera().position).length() < 1e-3f);
+        QVERIFY((at60.scene.mainOrb().uniforms.colourA - at30.scene.mainOrb().uniforms.colourA).length() < 1e-5f);
+        const SpecialistOrb &a = at60.scene.specialists().at(1);
+        const SpecialistOrb &b = at30.scene.specialists().at(1);
+        QVERIFY(near(a.orb.rotation.y(), b.orb.rotation.y(), 1e-5));
+        QVERIFY(near(a.lineOpacity, b.lineOpacity, 1e-5));
+        QVERIFY(a.lineOpacity > 0.4f); // it did fade in
     }
 
     void levelSourceNonsenseReadsAsSilence()

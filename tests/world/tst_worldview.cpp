@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRasterWindow>
 #include <QWheelEvent>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -225,9 +226,66 @@ private slots:
         const float hiddenAt = m_world->scene()->mainOrb().uniforms.time;
         QTest::qWait(400);
         QCOMPARE(m_world->scene()->mainOrb().uniforms.time, hiddenAt);
+        QCOMPARE(m_world->frameRate(), 0.0);
         m_view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_view));
         QTRY_VERIFY(m_world->scene()->mainOrb().uniforms.time > hiddenAt + 0.3f);
+    }
+
+    // Once nothing has moved for a while, the idle world is drawn at its calm rate; the
+    // pointer, the state and the voice bring the screen's rate back at once.
+    void pacesDownWhenCalm()
+    {
+        m_world->setCalmDelay(50);
+        auto restore = qScopeGuard([this] { m_world->setCalmDelay(FramePace::kCalmAfterMs); });
+        m_world->setLevelSource({});
+        m_world->setAssistantState(QStringLiteral("idle"));
+        m_view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&m_view));
+        QTRY_COMPARE(m_world->frameRate(), FramePace::kCalmRate);
+
+        QMouseEvent move(QEvent::MouseMove, QPointF(300, 200), m_view.mapToGlobal(QPointF(300, 200)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&m_view, &move);
+        QVERIFY(m_world->frameRate() > FramePace::kCalmRate);
+        QTRY_COMPARE(m_world->frameRate(), FramePace::kCalmRate);
+
+        // Speaking is never calm, however long it lasts: twenty frames later, still full.
+        m_world->setAssistantState(QStringLiteral("speaking"));
+        const double full = m_world->frameRate();
+        QVERIFY(full > FramePace::kCalmRate);
+        int frames = 0;
+        const auto counting = connect(&m_view, &QQuickWindow::afterAnimating, this, [&frames] { ++frames; });
+        QTRY_VERIFY(frames >= 20);
+        disconnect(counting);
+        QCOMPARE(m_world->frameRate(), full);
+
+        // A voice while idle (the microphone) stirs it too.
+        m_world->setAssistantState(QStringLiteral("idle"));
+        QTRY_COMPARE(m_world->frameRate(), FramePace::kCalmRate);
+        m_world->setLevelSource([] { return 0.5; });
+        QTRY_COMPARE(m_world->frameRate(), full);
+        m_world->setLevelSource({});
+    }
+
+    // Behind another window the calm world draws a few frames a second, and coming back
+    // to the front brings the full rate at once.
+    void slowsBehindAnotherWindow()
+    {
+        m_world->setCalmDelay(50);
+        auto restore = qScopeGuard([this] { m_world->setCalmDelay(FramePace::kCalmAfterMs); });
+        m_world->setAssistantState(QStringLiteral("idle"));
+        QRasterWindow other;
+        other.resize(200, 120);
+        other.show();
+        other.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_COMPARE(m_world->frameRate(), FramePace::kBackgroundRate);
+
+        other.hide();
+        m_view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&m_view));
+        QVERIFY(m_world->frameRate() > FramePace::kCalmRate);
     }
 
     // Hidden, the world leaves the window to its background even when something else

@@ -5,7 +5,7 @@ import Kelvo.Voice
 import Kelvo.Views
 import Kelvo.World
 
-// The one screen, bottom to top: the world, its veil, the hint line, the key figures, the
+// The one screen, bottom to top: the world (with its veil), the hint line, the key figures, the
 // open view, the specialist windows, the bars and the rail, then the conversation, the
 // views' sheets, the connection sheet and the dialogs.
 Item {
@@ -39,21 +39,18 @@ Item {
         activeIds: frameRoot.frame.worldActiveIds
         labelsShown: frameRoot.frame.detailed
         onPicked: (id) => frameRoot.frame.pick(id)
-    }
+        onFrameAdvanced: dock.advanceWave()
 
-    // The veil darkens the world away from its top: an ellipse 130 % as wide and as
-    // high as the window around a point 30 % across the top edge.
-    Veil {
-        objectName: "veil"
-        z: 1
-        anchors.fill: parent
-        colour: Qt.rgba(7 / 255, 8 / 255, 11 / 255, 1)
-        centreX: 0.3
-        radiusX: 1.3
-        radiusY: 1
-        innerOpacity: 0.08
-        outerOpacity: 0.42
-        outerStop: 0.8
+        // The veil darkens the world away from its top: an ellipse 130 % as wide and as
+        // high as the window around a point 30 % across the top edge. The world draws it
+        // itself, over its orbs only, rather than a layer blended over the whole window.
+        veil.colour: Qt.rgba(7 / 255, 8 / 255, 11 / 255, 1)
+        veil.centreX: 0.3
+        veil.radiusX: 1.3
+        veil.radiusY: 1
+        veil.innerOpacity: 0.08
+        veil.outerOpacity: 0.42
+        veil.outerStop: 0.8
     }
 
     Text {

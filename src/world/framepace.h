@@ -1,0 +1,36 @@
+#pragma once
+
+namespace kelvo::world {
+
+/// What decides how often the world is drawn.
+struct PaceInputs {
+    /// The window is on screen (neither hidden nor minimised) and the world item visible.
+    bool shown = false;
+    /// The window has the keyboard focus; otherwise the user looks at another window.
+    bool windowActive = false;
+    /// Idle or offline, no voice, and nothing moved by the user or the state for a while:
+    /// only the slow breathing is left to show.
+    bool calm = false;
+    /// The screen's refresh rate as the system reports it.
+    double screenRate = 60;
+};
+
+/// The world's frame rate: none while nobody can see it, the screen's rate while
+/// something moves (in front or behind another window), and while only the idle breathing
+/// goes on, less in front and a few frames a second behind another window.
+class FramePace {
+public:
+    static constexpr double kCalmRate = 30;
+    static constexpr double kBackgroundRate = 4;
+    /// How long after the last stir the world counts as calm.
+    static constexpr int kCalmAfterMs = 2000;
+    /// A voice level above this stirs the world; the murmur of a quiet room does not.
+    static constexpr double kVoiceLevel = 0.05;
+
+    /// Frames per second; 0 stops the world.
+    [[nodiscard]] static double rate(const PaceInputs &in);
+    /// The screen's rate, or 60 where the system reports something implausible.
+    [[nodiscard]] static double plausibleScreenRate(double hz);
+};
+
+} // namespace kelvo::world
