@@ -33,7 +33,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <sys/resource.h>
 
@@ -44,19 +43,7 @@
 #include <mutex>
 #include <vector>
 
-Q_IMPORT_QML_PLUGIN(Kelvo_ThemePlugin)
-Q_IMPORT_QML_PLUGIN(Kelvo_NetPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvo_VoicePlugin)
-Q_IMPORT_QML_PLUGIN(Kelvo_WorldPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvo_ViewsPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvo_OperatorPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvo_Views_KnowledgePlugin)
-Q_IMPORT_QML_PLUGIN(Kelvo_Views_SourcesPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvo_Views_InboxPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvo_Views_WorkPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvo_Views_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvo_Views_DeskPlugin)
-Q_IMPORT_QML_PLUGIN(Kelvo_Views_BoardPlugin)
+#include "qmlmodules.h"
 
 using namespace kelvo;
 
@@ -285,7 +272,8 @@ int main(int argc, char **argv)
         return 1;
     }
     window->requestActivate();
-    QTest::qWaitForWindowActive(window);
+    if (!QTest::qWaitForWindowActive(window))
+        std::fprintf(stderr, "app_bench: the window did not become active\n");
     for (const QString &name : parser.value(QStringLiteral("hide")).split(u',', Qt::SkipEmptyParts)) {
         auto *item = window->findChild<QQuickItem *>(name);
         if (!item) {
@@ -379,12 +367,14 @@ int main(int argc, char **argv)
         {QStringLiteral("hidden"), [&] { window->hide(); }, [&] {
             window->show();
             window->requestActivate();
-            QTest::qWaitForWindowExposed(window);
+            if (!QTest::qWaitForWindowExposed(window))
+                std::fprintf(stderr, "app_bench: the window did not come back\n");
         }},
         {QStringLiteral("minimised"), [&] { window->showMinimized(); }, [&] {
             window->showNormal();
             window->requestActivate();
-            QTest::qWaitForWindowExposed(window);
+            if (!QTest::qWaitForWindowExposed(window))
+                std::fprintf(stderr, "app_bench: the window did not come back\n");
         }},
     };
 
