@@ -34,7 +34,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/resource.h>
+#include "processtime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,14 +48,6 @@
 using namespace kelvo;
 
 namespace {
-
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // Proportional set size in MB, from the kernel's summary of this process's mappings.
 double pssMegabytes()

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <sys/resource.h>
+#include "processtime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,14 +28,6 @@ Q_IMPORT_QML_PLUGIN(Kelvo_WorldPlugin)
 using namespace kelvo;
 
 namespace {
-
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 QVariantList fullRoster()
 {
