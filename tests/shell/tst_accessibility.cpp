@@ -45,12 +45,17 @@ bool actsWhenUsed(QAccessible::Role role)
     }
 }
 
-// Reads whether a signal has receivers, which QObject keeps protected.
+// Reads whether a signal has receivers, which QObject keeps protected. A pointer to the
+// member formed inside a subclass is a plain pointer to QObject's member, so it can be
+// called on any object without pretending the object is of this subclass.
 struct SignalPeek : QObject {
     static bool connected(QObject *object, const char *signature)
     {
         const int index = object->metaObject()->indexOfSignal(signature);
-        return index >= 0 && static_cast<SignalPeek *>(object)->isSignalConnected(object->metaObject()->method(index));
+        if (index < 0)
+            return false;
+        constexpr auto isConnected = &SignalPeek::isSignalConnected;
+        return (object->*isConnected)(object->metaObject()->method(index));
     }
 };
 

@@ -240,7 +240,10 @@ private slots:
         QWebSocketServer server(QStringLiteral("scripted"), QWebSocketServer::NonSecureMode);
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QPointer<QWebSocket> peer;
-        connect(&server, &QWebSocketServer::newConnection, this, [&] { peer = server.nextPendingConnection(); });
+        connect(&server, &QWebSocketServer::newConnection, this, [&] {
+            peer = server.nextPendingConnection();
+            peer->setParent(&server); // the server hands its sockets over to whoever takes them
+        });
         Recorder seen;
         Settings s;
         s.bridgeUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
@@ -298,6 +301,7 @@ private slots:
         };
         connect(&server, &QWebSocketServer::newConnection, this, [&] {
             QWebSocket *socket = server.nextPendingConnection();
+            socket->setParent(&server);
             for (const QString &m : messages)
                 socket->sendTextMessage(m);
             socket->sendBinaryMessage(QByteArray(1000, '\xff'));
