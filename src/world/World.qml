@@ -28,6 +28,7 @@ WorldView {
                 required property real labelX
                 required property real labelY
                 required property real labelOpacity
+                required property real labelVeil
                 required property bool active
 
                 objectName: "worldLabel:" + specialistId
@@ -45,7 +46,7 @@ WorldView {
                     // size. A dark shadow under them keeps the names readable over bright orbs.
                     renderType: Text.NativeRendering
                     style: Text.Raised
-                    styleColor: Qt.rgba(0, 0, 0, 0.8)
+                    styleColor: world.veil.over(Qt.rgba(0, 0, 0, 0.8), label.labelVeil)
                     text: label.name
                     font.family: Theme.monoFont
                     // Whole pixels only: 11 is the nearest to the 10.5 px of the design.
@@ -54,8 +55,10 @@ WorldView {
                     font.letterSpacing: 11 * 0.14
                     font.capitalization: Font.AllUppercase
                     wrapMode: Text.NoWrap
-                    color: label.active || area.containsMouse ? Theme.text : "#8b94a5"
-                    Behavior on color { ColorAnimation { duration: 200 } }
+                    // The label is drawn in the colours the veil over it would give it.
+                    property color unveiled: label.active || area.containsMouse ? Theme.text : "#8b94a5"
+                    Behavior on unveiled { ColorAnimation { duration: 200 } }
+                    color: world.veil.over(unveiled, label.labelVeil)
                 }
                 MouseArea {
                     id: area

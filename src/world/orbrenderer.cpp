@@ -148,6 +148,8 @@ bool OrbRenderer::initialise()
     m_line.end = m_line.program.uniformLocation("uEnd");
     m_line.colour = m_line.program.uniformLocation("uColor");
     m_line.opacity = m_line.program.uniformLocation("uOpacity");
+    m_line.veilRectCount = m_line.program.uniformLocation("uVeilRectCount");
+    m_line.veilRects = m_line.program.uniformLocation("uVeilRects");
     const auto veilUniforms = [](QOpenGLShaderProgram &p) {
         return VeilUniforms{p.uniformLocation("uViewport"), p.uniformLocation("uVeilShape"),
                             p.uniformLocation("uVeilOpacity")};
@@ -235,10 +237,17 @@ void OrbRenderer::paint()
     for (const Orb &orb : m_frame.orbs)
         drawOrb(orb);
     m_orb.program.release();
-    // The veil over the orbs, then the lines, which it fades as they are drawn.
-    drawVeil();
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-    drawLines();
+    // The lines, then the veil over the orbs, which fades what lies under it as a layer
+    // on top would; where it is not drawn the lines fade themselves. A frame whose veil
+    // has more rectangles than the line program takes is veiled first and every line
+    // fades itself, which differs only where a line brightens an orb to white.
+    if (m_frame.veilRects.size() <= kLineVeilRects) {
+        drawLines(m_frame.veilRects);
+        drawVeil();
+    } else {
+        drawVeil();
+        drawLines({});
+    }
     m_vao.release();
 
     glDisable(kProgramPointSize);
@@ -290,10 +299,18 @@ void OrbRenderer::drawVeil()
     m_veil.program.release();
 }
 
-void OrbRenderer::drawLines()
+void OrbRenderer::drawLines(const QList<QRect> &underVeil)
 {
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
     m_line.program.bind();
     setVeilUniforms(m_line.program, m_line.veil);
+    QList<QVector4D> rects;
+    rects.reserve(underVeil.size());
+    for (const QRect &r : underVeil)
+        rects.append(QVector4D(float(r.left()), float(r.top()), float(r.left() + r.width()), float(r.top() + r.height())));
+    m_line.program.setUniformValue(m_line.veilRectCount, GLint(rects.size()));
+    if (!rects.isEmpty())
+        m_line.program.setUniformValueArray(m_line.veilRects, rects.constData(), int(rects.size()));
     m_line.program.setUniformValue(m_line.viewProjection, m_frame.projection * m_frame.view);
     m_lineBuffer.bind();
     glEnableVertexAttribArray(0);

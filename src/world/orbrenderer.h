@@ -80,7 +80,7 @@ private:
     };
     struct LineProgram {
         QOpenGLShaderProgram program;
-        int viewProjection = -1, end = -1, colour = -1, opacity = -1;
+        int viewProjection = -1, end = -1, colour = -1, opacity = -1, veilRectCount = -1, veilRects = -1;
         VeilUniforms veil;
     };
     struct VeilProgram {
@@ -96,7 +96,7 @@ private:
     bool initialise();
     QOpenGLBuffer *bufferFor(const std::shared_ptr<const OrbGeometry> &geometry);
     void dropUnusedBuffers();
-    void drawLines();
+    void drawLines(const QList<QRect> &underVeil);
     void drawVeil();
     void setVeilUniforms(QOpenGLShaderProgram &program, const VeilUniforms &at);
     void drawOrb(const Orb &orb);

@@ -166,13 +166,25 @@ void main() {
     "    return along >= uVeilShape.w ? uVeilOpacity.y : mix(uVeilOpacity.x, uVeilOpacity.y, along / uVeilShape.w);\n" \
     "}\n"
 
-// Lines are added after the veil, faded by it as the veil would have faded them.
+// Lines are drawn before the veil. Where the veil will be drawn (uVeilRects: x0, y0, x1,
+// y1 in framebuffer pixels) it fades them itself; elsewhere they fade as it would have.
 const char *const kLineFragmentShader = "#version 330\n" KELVO_VEIL_AT R"(
 uniform vec3 uColor;
 uniform float uOpacity;
+uniform int uVeilRectCount;
+uniform vec4 uVeilRects[64];
 out vec4 fragColor;
+bool underVeil(vec2 f) {
+    for (int i = 0; i < uVeilRectCount; ++i) {
+        vec4 r = uVeilRects[i];
+        if (f.x >= r.x && f.x < r.z && f.y >= r.y && f.y < r.w)
+            return true;
+    }
+    return false;
+}
 void main() {
-    fragColor = vec4(uColor * (1.0 - veilAt(gl_FragCoord.xy)), uOpacity);
+    float fade = underVeil(gl_FragCoord.xy) ? 0.0 : veilAt(gl_FragCoord.xy);
+    fragColor = vec4(uColor * (1.0 - fade), uOpacity);
 }
 )";
 

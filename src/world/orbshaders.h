@@ -11,6 +11,8 @@ extern const char *const kOrbFragmentShader;
 /// `along` (location 0), stretched to `uEnd`.
 extern const char *const kLineVertexShader;
 extern const char *const kLineFragmentShader;
+/// How many veil rectangles kLineFragmentShader takes (its uVeilRects).
+constexpr int kLineVeilRects = 64;
 
 /// The veil over the orbs: rectangles given by their corners in framebuffer pixels
 /// (`corner`, location 0), shaded by the veil's ellipse.

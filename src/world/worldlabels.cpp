@@ -16,7 +16,7 @@ void WorldLabels::reset(const QList<SpecialistOrb> &specialists)
     endResetModel();
 }
 
-void WorldLabels::update(const QList<SpecialistOrb> &specialists, const std::function<float(QPointF)> &fade)
+void WorldLabels::update(const QList<SpecialistOrb> &specialists, const std::function<float(QPointF)> &veilAt)
 {
     if (specialists.size() != m_labels.size() || m_labels.isEmpty())
         return;
@@ -24,10 +24,11 @@ void WorldLabels::update(const QList<SpecialistOrb> &specialists, const std::fun
         Label &label = m_labels[i];
         const SpecialistOrb &s = specialists.at(i);
         label.centre = s.labelCentre;
-        label.opacity = fade ? s.labelOpacity * fade(s.labelCentre) : s.labelOpacity;
+        label.opacity = s.labelOpacity;
+        label.veil = veilAt ? veilAt(s.labelCentre) : 0.0f;
         label.active = s.active;
     }
-    emit dataChanged(index(0), index(int(m_labels.size()) - 1), {XRole, YRole, OpacityRole, ActiveRole});
+    emit dataChanged(index(0), index(int(m_labels.size()) - 1), {XRole, YRole, OpacityRole, VeilRole, ActiveRole});
 }
 
 void WorldLabels::clear()
@@ -54,6 +55,7 @@ QVariant WorldLabels::data(const QModelIndex &index, int role) const
     case XRole: return label.centre.x();
     case YRole: return label.centre.y();
     case OpacityRole: return double(label.opacity);
+    case VeilRole: return double(label.veil);
     case ActiveRole: return label.active;
     default: return {};
     }
@@ -62,7 +64,8 @@ QVariant WorldLabels::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> WorldLabels::roleNames() const
 {
     return {{IdRole, "specialistId"}, {NameRole, "name"},         {DimRole, "dim"},         {XRole, "labelX"},
-            {YRole, "labelY"},        {OpacityRole, "labelOpacity"}, {ActiveRole, "active"}};
+            {YRole, "labelY"},        {OpacityRole, "labelOpacity"}, {VeilRole, "labelVeil"},
+            {ActiveRole, "active"}};
 }
 
 } // namespace kelvo::world

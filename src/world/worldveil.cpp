@@ -18,6 +18,14 @@ float WorldVeil::Shape::opacityAt(QPointF point, QSizeF size) const
     return float(double(inner) + double(outer - inner) * along / double(stop));
 }
 
+QColor WorldVeil::over(const QColor &colour, qreal opacity) const
+{
+    const auto mix = [opacity](float under, float shade) { return under + (shade - under) * float(opacity); };
+    const Shape s = shape();
+    return QColor::fromRgbF(mix(colour.redF(), s.colour[0]), mix(colour.greenF(), s.colour[1]),
+                            mix(colour.blueF(), s.colour[2]), colour.alphaF());
+}
+
 WorldVeil::Shape WorldVeil::shape() const
 {
     Shape s;

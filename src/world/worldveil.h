@@ -14,7 +14,7 @@ namespace kelvo::world {
 /// the top edge and darker away from it, along an ellipse. Over empty space it leaves
 /// the background as it is (the shade's colour is within two levels of the world's
 /// clear colour); over the orbs it is blended exactly as a layer on top would be, and
-/// the name labels fade by it. A layer over the whole window would cost a blended pixel
+/// the lines and name labels are drawn in the colours it would give them. A layer over the whole window would cost a blended pixel
 /// everywhere, every frame.
 class WorldVeil : public QObject {
     Q_OBJECT
@@ -47,6 +47,9 @@ public:
     [[nodiscard]] Shape shape() const;
     /// The opacity at a point of a view of `size`, y downward.
     Q_INVOKABLE qreal opacityAt(QPointF point, QSizeF size) const { return shape().opacityAt(point, size); }
+    /// What `colour` looks like under the shade where its opacity is `opacity`, its alpha
+    /// kept: drawn in that colour, a label looks as it would under a layer of the shade.
+    Q_INVOKABLE QColor over(const QColor &colour, qreal opacity) const;
 
     /// Rectangles that together cover `areas` exactly once, none overlapping another: the
     /// shade is blended once per pixel.

@@ -344,14 +344,14 @@ void WorldView::advanceFrame()
         stir(); // a voice
 }
 
-// The labels lie under the veil: each fades by the shade at its centre.
+// The labels lie under the veil: each is shaded by it as at its centre.
 void WorldView::updateLabels()
 {
     if (!m_scene)
         return;
     const WorldVeil::Shape veil = m_veil.shape();
     const QSizeF view = size();
-    m_labels.update(m_scene->specialists(), [&veil, view](QPointF at) { return 1.0f - veil.opacityAt(at, view); });
+    m_labels.update(m_scene->specialists(), [&veil, view](QPointF at) { return veil.opacityAt(at, view); });
 }
 
 QRect WorldView::framebufferViewport() const

@@ -131,12 +131,16 @@ private slots:
 
         QCOMPARE(drawnByWorld.size(), withLayer.size());
         const Difference d = compare(withLayer, drawnByWorld, 3);
-        if (d.share > 0.001 || d.worst > 48) {
+        qInfo("worst difference %d, %.4f %% of the pixels off by more than 3", d.worst, 100 * d.share);
+        // Over empty space the world leaves its clear colour, within two levels of the
+        // shade's; a name label is shaded as at its centre, which across its width is a
+        // level or two off where the gradient is steep. Lines and orbs match exactly.
+        if (d.share > 0.0001 || d.worst > 8) {
             withLayer.save(QStringLiteral("worldveil-layer.png"));
             drawnByWorld.save(QStringLiteral("worldveil-world.png"));
         }
-        QVERIFY2(d.share <= 0.001, qPrintable(QStringLiteral("%1 % of the pixels differ by more than 3").arg(100 * d.share)));
-        QVERIFY2(d.worst <= 48, qPrintable(QStringLiteral("worst difference %1").arg(d.worst)));
+        QVERIFY2(d.share <= 0.0001, qPrintable(QStringLiteral("%1 % of the pixels differ by more than 3").arg(100 * d.share)));
+        QVERIFY2(d.worst <= 8, qPrintable(QStringLiteral("worst difference %1").arg(d.worst)));
     }
 };
 
