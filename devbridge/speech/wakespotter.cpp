@@ -6,6 +6,7 @@
 
 #include <pocketsphinx.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
