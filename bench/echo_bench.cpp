@@ -21,6 +21,7 @@
 #include "audio/echocanceller.h"
 #include "audio/farendreference.h"
 #include "audio/microphone.h"
+#include "audio/speechbandfilter.h"
 #include "audio/wakeaudiopipeline.h"
 #include "devbridge.h"
 #include "levelmeter.h"
@@ -209,12 +210,18 @@ EchoFigures echoFigures(const RecordingMicrophone &mic)
     return figures;
 }
 
-/// The wake stream's 16 kHz samples from 48 kHz ones, picked as it picks them.
-std::vector<std::int16_t> wakeSamples(const std::vector<float> &signal, size_t from, size_t to)
+/// The wake stream's 16 kHz samples from 48 kHz ones, picked as it picks them. What left
+/// the pipeline is band-limited already; a signal that did not pass it (the raw
+/// microphone, the clean phrase) is filtered as the pipeline filters.
+std::vector<std::int16_t> wakeSamples(const std::vector<float> &signal, size_t from, size_t to, bool bandLimited)
 {
+    std::vector<float> part(signal.begin() + std::ptrdiff_t(std::min(from, signal.size())),
+                            signal.begin() + std::ptrdiff_t(std::min(to, signal.size())));
+    if (!bandLimited)
+        SpeechBandFilter(RecordingMicrophone::rate).process(part);
     std::vector<std::int16_t> out;
-    for (size_t i = from; i < std::min(to, signal.size()); i += 3) {
-        const float s = std::clamp(signal[i], -1.0f, 1.0f);
+    for (size_t i = 0; i < part.size(); i += 3) {
+        const float s = std::clamp(part[i], -1.0f, 1.0f);
         out.push_back(std::int16_t(s < 0 ? s * 32768 : s * 32767));
     }
     return out;
@@ -302,7 +309,7 @@ int main(int argc, char **argv)
         std::vector<float> clean(wakeAtMicRate);
         clean.resize(clean.size() + RecordingMicrophone::rate / 2, 0.0f);
         clean.insert(clean.begin(), RecordingMicrophone::rate / 2, 0.0f);
-        std::printf("The wake phrase alone, offline: %s\n", qPrintable(spotWakePhrase(wakeSamples(clean, 0, clean.size()))));
+        std::printf("The wake phrase alone, offline: %s\n", qPrintable(spotWakePhrase(wakeSamples(clean, 0, clean.size(), false))));
     }
     std::printf("Echo below what was played, first reply / later replies\n");
     std::printf("loopback  delay found    whole reply     worst 1/2 s    first second  near speech  wake phrase\n");
@@ -386,9 +393,9 @@ int main(int argc, char **argv)
         // idle: what the canceller let through, and the microphone without it.
         const size_t spotFrom = session.microphone->mark, spotTo = from + wakeAtMicRate.size() + size_t(RecordingMicrophone::rate);
         std::printf("          offline: over the reply cancelled %s, raw %s; alone %s\n",
-                    qPrintable(spotWakePhrase(wakeSamples(session.microphone->processed, spotFrom, spotTo))),
-                    qPrintable(spotWakePhrase(wakeSamples(session.microphone->raw, spotFrom, spotTo))),
-                    qPrintable(spotWakePhrase(wakeSamples(session.microphone->processed, aloneFrom, aloneTo))));
+                    qPrintable(spotWakePhrase(wakeSamples(session.microphone->processed, spotFrom, spotTo, true))),
+                    qPrintable(spotWakePhrase(wakeSamples(session.microphone->raw, spotFrom, spotTo, false))),
+                    qPrintable(spotWakePhrase(wakeSamples(session.microphone->processed, aloneFrom, aloneTo, true))));
         std::fflush(stdout);
         session.stream->stop();
         session.stream.reset();

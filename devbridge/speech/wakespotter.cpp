@@ -6,6 +6,7 @@
 
 #include <pocketsphinx.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -117,14 +118,26 @@ std::vector<std::int16_t> synthesizeAt16k(const QString &text)
     const std::vector<std::int16_t> source = wavSamples(wav, &rate);
     if (source.empty() || rate <= 0)
         return {};
-    // Linear interpolation is plenty for a recogniser that looks no higher than 6.8 kHz.
+    // Band-limited to below 8 kHz on the way down: what lies above (espeak-ng speaks at
+    // 22050 Hz, up to 11 kHz) would otherwise fold into the band the recogniser hears,
+    // and the phones it hears would be those of no microphone stream.
     const double step = double(rate) / 16000.0;
+    const double cutoff = std::min(1.0, 16000.0 / rate) * 0.47; // of the source rate
+    constexpr int halfWidth = 24;                               // source samples each side
     std::vector<std::int16_t> out(size_t(double(source.size()) / step));
     for (size_t i = 0; i < out.size(); ++i) {
         const double at = double(i) * step;
-        const auto a = size_t(at);
-        const double b = a + 1 < source.size() ? source[a + 1] : 0;
-        out[i] = std::int16_t(std::lround(source[a] + (b - source[a]) * (at - double(a))));
+        const auto centre = qsizetype(std::floor(at));
+        double sum = 0;
+        for (qsizetype k = centre - halfWidth + 1; k <= centre + halfWidth; ++k) {
+            if (k < 0 || k >= qsizetype(source.size()))
+                continue;
+            const double x = at - double(k);
+            const double sinc = x == 0 ? 2 * cutoff : std::sin(2 * M_PI * cutoff * x) / (M_PI * x);
+            const double window = 0.42 + 0.5 * std::cos(M_PI * x / halfWidth) + 0.08 * std::cos(2 * M_PI * x / halfWidth);
+            sum += source[size_t(k)] * sinc * window;
+        }
+        out[i] = std::int16_t(std::clamp(std::lround(sum), -32768L, 32767L));
     }
     return out;
 }

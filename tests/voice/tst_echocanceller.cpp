@@ -1,7 +1,8 @@
 // Echo cancellation on the wake-word microphone, without devices or a wall clock: a
 // reply "plays" through the speech output's feed, its echo reaches the simulated
 // microphone some unknown delay later, and the pipeline must take it out while leaving
-// the user's own speech.
+// the user's own speech, well enough that the development Bridge hears the wake phrase
+// said over the reply.
 
 #include "audio/clipdecoder.h"
 #include "audio/echocanceller.h"
@@ -12,6 +13,8 @@
 #include "audio/speechfeed.h"
 #include "audio/wakeaudiopipeline.h"
 #include "audiofixtures.h"
+#include "speechsegmenter.h"
+#include "wakespotter.h"
 
 #include <QTest>
 
@@ -184,6 +187,108 @@ private slots:
         const double change = decibels(voiceOut / voiceIn);
         qInfo("near speech changed by %.1f dB", change);
         QVERIFY2(change > -3, qPrintable(QStringLiteral("near speech lost %1 dB").arg(-change)));
+    }
+
+    // The user says the wake phrase over the second sentence of a reply, as loud as its
+    // echo. What the wake stream sends (the pipeline's blocks picked down to 16 kHz) goes
+    // through the development Bridge's segmenter and spotter, which must hear the phrase.
+    // Also with the speaker silent (the reply plays, no echo reaches the microphone), and
+    // with nothing played at all: the phrase through the same pipeline alone.
+    void theBridgeHearsTheWakePhraseOverTheReply_data()
+    {
+        QTest::addColumn<double>("echoDelayMs");
+        QTest::addColumn<float>("echoGain");
+        QTest::addColumn<bool>("replyPlays");
+        QTest::newRow("30 ms") << 30.0 << 1.0f << true;
+        QTest::newRow("80 ms") << 80.0 << 1.0f << true;
+        QTest::newRow("150 ms") << 150.0 << 1.0f << true;
+        QTest::newRow("speaker silent") << 30.0 << 0.0f << true;
+        QTest::newRow("nothing played") << 30.0 << 0.0f << false;
+    }
+    void theBridgeHearsTheWakePhraseOverTheReply()
+    {
+        QFETCH(double, echoDelayMs);
+        QFETCH(float, echoGain);
+        QFETCH(bool, replyPlays);
+        QList<std::shared_ptr<const SpeechClip>> reply;
+        for (const char *text : {"Revenue today is twelve thousand four hundred euros, up three percent on last week.",
+                                 "Two invoices are overdue, and Mila asked for the quarterly report by Friday."})
+            reply << speech(QString::fromLatin1(text));
+        const auto user = speech(QStringLiteral("Hey Kelvo, stop"));
+        if (reply.contains(nullptr) || !user)
+            QFAIL("espeak-ng is needed for the speech fixtures (scripts/setup installs it)");
+        const DecodedClip &near = *user->decoded();
+        const int clipRate = reply.first()->decoded()->sampleRate;
+
+        double nowMs = 0;
+        auto played = std::make_shared<PlayedAudio>();
+        SpeechFeed feed(played, clipRate, 1, [&] { return nowMs; });
+        feed.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        std::vector<qint16> pull(static_cast<size_t>(clipRate / 50));
+        QByteArray stream; // what the wake stream sends
+        std::vector<float> input, output;
+        WakeAudioPipeline pipeline(EchoCanceller::create(rate).value(), rate, played, [&](const QList<float> &block) {
+            output.insert(output.end(), block.begin(), block.end());
+            stream += pcmblock::downsample(block, rate);
+        });
+
+        std::vector<float> echo(chunk), reflection(chunk), voice(chunk);
+        qsizetype next = 0;
+        double clipHandedOverMs = 0, userStartMs = 1e9, totalMs = 1e9;
+        for (int step = 0; nowMs < totalMs; ++step) {
+            nowMs = 500 + 10.0 * step;
+            if (step % 2 == 0) { // the sound server pulls 20 ms
+                if (next < reply.size() && nowMs >= clipHandedOverMs + 150) {
+                    const DecodedClip &clip = *reply[next++]->decoded();
+                    if (replyPlays)
+                        feed.setClip(clip);
+                    if (next == 2) {
+                        userStartMs = nowMs + echoDelayMs + 400;
+                        totalMs = nowMs + clip.durationMs() + 2500;
+                    }
+                    clipHandedOverMs = nowMs + clip.durationMs();
+                }
+                feed.read(reinterpret_cast<char *>(pull.data()), qint64(pull.size() * 2));
+            } else { // the microphone delivers the 20 ms captured until 5 ms ago
+                const double capturedEndMs = nowMs - 5;
+                played->read(echo, rate, capturedEndMs - echoDelayMs);
+                played->read(reflection, rate, capturedEndMs - echoDelayMs - 7);
+                farEndFrame(voice, rate, near, capturedEndMs - userStartMs);
+                std::vector<float> delivery(chunk);
+                for (int i = 0; i < chunk; ++i)
+                    delivery[size_t(i)] = echoGain * (0.5f * echo[size_t(i)] + 0.2f * reflection[size_t(i)]) + 0.5f * voice[size_t(i)];
+                input.insert(input.end(), delivery.begin(), delivery.end());
+                pipeline.push(delivery, nowMs);
+            }
+        }
+
+        // The user's speech against the same speech alone (the residual echo in the
+        // window is far below it).
+        std::vector<float> alone(static_cast<size_t>(near.durationMs() * rate / 1000));
+        farEndFrame(alone, rate, near, near.durationMs());
+        const auto userFrom = qsizetype((userStartMs - 500 - 5) * rate / 1000);
+        const double kept = decibels(energy(output, userFrom, userFrom + qsizetype(alone.size()))
+                                     / (0.25 * energy(alone, 0, qsizetype(alone.size()))));
+        qInfo("near speech over the reply changed by %.1f dB", kept);
+
+        devbridge::SpeechSegmenter segmenter;
+        QList<std::vector<qint16>> utterances = segmenter.push(stream);
+        utterances += segmenter.push(QByteArray(16000 * 2, '\0')); // a second of quiet ends the last one
+        std::optional<double> best;
+        for (const std::vector<qint16> &utterance : utterances) {
+            const std::vector<std::int16_t> samples(utterance.begin(), utterance.end());
+            if (const auto found = devbridge::WakeSpotter::instance().find(samples, QStringLiteral("Kelvo")))
+                best = std::min(best.value_or(1.0), found->errorRate);
+        }
+        qInfo("%lld utterances; best match %.2f phones wrong", qlonglong(utterances.size()), best.value_or(1.0));
+        // Not yet: while the far end sounds, the canceller's suppression takes much of the
+        // phrase for echo (10 dB of it with the echo, 5 dB even without, unevenly from
+        // frame to frame) and the spotter no longer finds its phones. Lower suppression
+        // keeps more of it but lets the echo through (16 to 25 dB down), and is still not
+        // enough. bench/echo_bench.sh shows the same on the sound server.
+        if (replyPlays)
+            QEXPECT_FAIL("", "the canceller suppresses the user's words while the reply plays", Continue);
+        QVERIFY2(best, "the wake phrase was not heard over the reply");
     }
 };
 

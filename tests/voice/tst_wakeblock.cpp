@@ -1,6 +1,6 @@
 // The wake stream's block arithmetic (level, index-pick downsampling, 16-bit conversion),
-// the cutting of microphone deliveries into 4096-sample blocks, and the far-end frames
-// read from the clip being played.
+// the cutting of microphone deliveries into 4096-sample blocks, the low-pass ahead of the
+// pick, and the far-end frames read from the clip being played.
 
 #include "audio/clipdecoder.h"
 #include "audio/farendreference.h"
@@ -109,11 +109,12 @@ private slots:
         QCOMPARE(pcmblock::level({}), 0.0);
     }
 
-    // Deliveries of any size come out as whole blocks of 4096, in order, nothing lost.
+    // Deliveries of any size come out as whole blocks of 4096, in order, nothing lost (at
+    // 16 kHz, where nothing is filtered, so that each sample can be followed).
     void pipelineCutsDeliveriesIntoBlocks()
     {
         QList<QList<float>> blocks;
-        WakeAudioPipeline pipeline(nullptr, 48000, {}, [&](const QList<float> &b) { blocks.append(b); });
+        WakeAudioPipeline pipeline(nullptr, 16000, {}, [&](const QList<float> &b) { blocks.append(b); });
         const QList<float> stream = indexRamp(3 * 4096 + 100);
         const int sizes[] = {1, 4095, 3000, 7, 5000};
         qsizetype at = 0;
@@ -128,6 +129,49 @@ private slots:
             QCOMPARE(blocks[b].first(), stream[b * 4096]);
             QCOMPARE(blocks[b].last(), stream[b * 4096 + 4095]);
         }
+    }
+
+    // What the Bridge gets of a tone at the capture rate, after the pipeline and the pick:
+    // speech frequencies pass whole, and what lies above 8 kHz does not fold down into
+    // the 16 kHz stream (a 12 kHz tone would come out at 4 kHz).
+    void pipelineKeepsOnlyWhatSixteenKilohertzCarries_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<double>("minDb");
+        QTest::addColumn<double>("maxDb");
+        QTest::newRow("48 kHz, 1 kHz passes") << 48000 << 1000.0 << -0.1 << 0.1;
+        QTest::newRow("48 kHz, 6.5 kHz passes") << 48000 << 6500.0 << -0.5 << 0.1;
+        QTest::newRow("48 kHz, 12 kHz gone") << 48000 << 12000.0 << -1e9 << -60.0;
+        QTest::newRow("48 kHz, 20 kHz gone") << 48000 << 20000.0 << -1e9 << -60.0;
+        QTest::newRow("32 kHz, 3 kHz passes") << 32000 << 3000.0 << -0.1 << 0.1;
+        QTest::newRow("32 kHz, 10 kHz gone") << 32000 << 10000.0 << -1e9 << -60.0;
+        QTest::newRow("16 kHz, 7.5 kHz passes untouched") << 16000 << 7500.0 << -0.01 << 0.01;
+    }
+    void pipelineKeepsOnlyWhatSixteenKilohertzCarries()
+    {
+        QFETCH(int, rate);
+        QFETCH(double, hz);
+        QFETCH(double, minDb);
+        QFETCH(double, maxDb);
+        QList<qint16> stream;
+        WakeAudioPipeline pipeline(nullptr, rate, {}, [&](const QList<float> &block) {
+            stream += samplesOf(pcmblock::downsample(block, rate));
+        });
+        const double amplitude = 0.5;
+        std::vector<float> tone(static_cast<size_t>(rate)); // a second, delivered in 10 ms pieces
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = float(amplitude * std::sin(2 * M_PI * hz * double(i) / rate));
+        for (size_t at = 0; at < tone.size(); at += size_t(rate / 100))
+            pipeline.push(std::span<const float>(tone.data() + at, size_t(rate / 100)), double(at) * 1000 / rate);
+        QVERIFY(stream.size() > 8000);
+        // After the filter has filled: the level against the tone's own (amplitude / √2).
+        double sum = 0;
+        for (qsizetype i = 1000; i < stream.size(); ++i)
+            sum += double(stream[i]) * stream[i];
+        const double rms = std::sqrt(sum / double(stream.size() - 1000)) / 32768;
+        const double db = 20 * std::log10(std::max(rms, 1e-12) / (amplitude / std::sqrt(2.0)));
+        QVERIFY2(db >= minDb && db <= maxDb, qPrintable(QStringLiteral("%1 dB").arg(db, 0, 'f', 2)));
     }
 
     // The far end of a frame is the clip around the given position, at the capture rate.

@@ -28,7 +28,8 @@ inline constexpr int targetRate = 16000;
 [[nodiscard]] int outputSamples(qsizetype blockSize, int captureRate);
 
 /// Every ratio-th sample, picked by index without any filtering (sample i comes from
-/// floor(i × ratio)), as little-endian 16-bit PCM.
+/// floor(i × ratio)), as little-endian 16-bit PCM. The wake pipeline has taken what lies
+/// above 8 kHz out of the block already (SpeechBandFilter), so nothing folds down.
 ///
 /// The index is computed as i × captureRate / 16000 in integers: in floating point,
 /// 160 × 2.75625 comes out a hair below 441 and would pick the wrong sample.

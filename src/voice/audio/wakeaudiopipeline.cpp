@@ -17,7 +17,7 @@ constexpr double originStepMs = 2;
 WakeAudioPipeline::WakeAudioPipeline(std::unique_ptr<EchoCanceller> canceller, int sampleRate,
                                      std::shared_ptr<const PlayedAudio> played, BlockHandler onBlock)
     : m_canceller(std::move(canceller)), m_sampleRate(sampleRate), m_frameSamples(std::max(1, sampleRate / 100)),
-      m_played(std::move(played)), m_onBlock(std::move(onBlock))
+      m_played(std::move(played)), m_onBlock(std::move(onBlock)), m_bandFilter(sampleRate)
 {
     m_block.reserve(pcmblock::blockSamples);
 }
@@ -133,8 +133,10 @@ void WakeAudioPipeline::finishWarmUp()
     m_warm = true;
 }
 
-void WakeAudioPipeline::append(std::span<const float> samples)
+void WakeAudioPipeline::append(std::span<const float> processed)
 {
+    std::vector<float> samples(processed.begin(), processed.end());
+    m_bandFilter.process(samples);
     for (const float s : samples) {
         m_block.append(s);
         if (m_block.size() == pcmblock::blockSamples) {

@@ -3,6 +3,7 @@
 #include "echocanceller.h"
 #include "echodelayestimator.h"
 #include "playedaudio.h"
+#include "speechbandfilter.h"
 
 #include <QList>
 
@@ -16,7 +17,8 @@ namespace kelvo {
 
 /// From raw microphone samples to the wake stream's blocks: 10 ms frames through the echo
 /// canceller, with the far end taken from what the speech output handed to the sound
-/// server, gathered into blocks of 4096 samples. No devices: the microphone pushes, tests
+/// server, then low-passed below 8 kHz (the stream is picked down to 16 kHz after this),
+/// gathered into blocks of 4096 samples. No devices: the microphone pushes, tests
 /// push, each delivery with the moment it arrived.
 ///
 /// Time: every microphone sample gets a moment on the monotonic clock (the delivery's
@@ -61,8 +63,8 @@ public:
     /// How much of the microphone's past a canceller that starts afresh learns on.
     static constexpr double relearnMs = 1500;
 
-    /// canceller may be null: the samples then pass unprocessed (the tests of the
-    /// blocking use that). played may be null: nothing is ever played.
+    /// canceller may be null: the samples then pass without echo cancellation (the tests
+    /// of the blocking use that). played may be null: nothing is ever played.
     WakeAudioPipeline(std::unique_ptr<EchoCanceller> canceller, int sampleRate,
                       std::shared_ptr<const PlayedAudio> played, BlockHandler onBlock);
     ~WakeAudioPipeline();
@@ -108,6 +110,7 @@ private:
     std::vector<RawFrame> m_held;   // while warming up: frames not handed on yet
     bool m_warm = false;            // the canceller has learnt on the far end once
     double m_warmFarMs = 0;         // far end heard while warming up
+    SpeechBandFilter m_bandFilter;
     QList<float> m_block;
 };
 
