@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace kelvo {
 
@@ -32,7 +31,7 @@ qint64 SpeechFeed::readData(char *data, qint64 maxSize)
     auto *out = reinterpret_cast<qint16 *>(data);
     const auto wanted = size_t(frames * m_channels);
     const size_t fromClip = std::min(wanted, m_pcm.size() - m_offset);
-    std::memcpy(out, m_pcm.data() + m_offset, fromClip * sizeof(qint16));
+    std::copy_n(m_pcm.data() + m_offset, fromClip, out); // before any clip, m_pcm has no data at all
     std::fill(out + fromClip, out + wanted, qint16(0));
     m_offset += fromClip;
     m_handedFrames += frames;
