@@ -1,8 +1,8 @@
 // What the whole application costs: the real window, built by the application root with
 // every view, against a development Bridge in a process of its own (its processor time is
 // not counted), driven through the states a user leaves it in for a while. For each state:
-// this process's processor time per second of wall time, frames per second, the frame
-// interval and the frame's work (from the animation step to the swap), p50 and p95; at the
+// this process's processor time per second of wall time, frames per second, processor
+// milliseconds per frame drawn (less swayed by a busy machine), the frame interval and the frame's work (from the animation step to the swap), p50 and p95; at the
 // end the proportional memory (PSS). Run it under the virtual display:
 //     xvfb-run -a -s '-screen 0 1280x820x24' build/bench/app_bench [--seconds 5] [--settle 1.5]
 //         [--states idle,speaking,...] [--screenshots DIR] [--hide objectName,...]
@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -370,11 +371,16 @@ int main(int argc, char **argv)
         }},
     };
 
+    const auto printLoad = [](const char *when) {
+        if (double load[3]; getloadavg(load, 3) == 3)
+            std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+    };
+    printLoad("before");
     FrameRecorder recorder(*window);
     std::printf("app_bench: %dx%d, %.1f s per state after %.1f s settling\n", window->width(), window->height(), seconds,
                 settle);
-    std::printf("%-11s %7s %6s %9s %9s %9s %9s  %s\n", "state", "cpu %", "fps", "int p50", "int p95", "work p50", "work p95",
-                "window");
+    std::printf("%-11s %7s %6s %8s %9s %9s %9s %9s  %s\n", "state", "cpu %", "fps", "cpu/frm", "int p50", "int p95",
+                "work p50", "work p95", "window");
     for (const State &state : states) {
         if (!only.isEmpty() && !only.contains(state.name))
             continue;
@@ -396,13 +402,14 @@ int main(int argc, char **argv)
             : window->visibility() == QWindow::Minimized                  ? "minimised"
             : window->isActive()                                          ? "active"
                                                                           : "not active";
-        std::printf("%-11s %7.1f %6.1f %9.1f %9.1f %9.1f %9.1f  %s\n", qPrintable(state.name), 100.0 * cpu / elapsed,
-                    double(f.frames) / elapsed, percentile(f.intervals, 0.5), percentile(f.intervals, 0.95),
-                    percentile(f.work, 0.5), percentile(f.work, 0.95), note);
+        std::printf("%-11s %7.1f %6.1f %8.1f %9.1f %9.1f %9.1f %9.1f  %s\n", qPrintable(state.name), 100.0 * cpu / elapsed,
+                    double(f.frames) / elapsed, f.frames > 0 ? 1000.0 * cpu / f.frames : 0.0, percentile(f.intervals, 0.5),
+                    percentile(f.intervals, 0.95), percentile(f.work, 0.5), percentile(f.work, 0.95), note);
         std::fflush(stdout);
         state.leave();
         QTest::qWait(300);
     }
     std::printf("PSS after the states: %.1f MB\n", pssMegabytes());
+    printLoad("after");
     return 0;
 }

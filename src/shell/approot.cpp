@@ -48,6 +48,7 @@
 #include <QStandardPaths>
 #include <qcoro/qcorotask.h>
 
+#include <malloc.h>
 #include <stdexcept>
 
 namespace kelvo {
@@ -55,6 +56,35 @@ namespace kelvo {
 AppRoot::AppRoot(AppDescription description)
     : m_description(std::move(description))
 {
+    // Large blocks (images, textures of the software renderer, a view's buffers) go back to
+    // the system as soon as they are freed, instead of raising the threshold until they
+    // stay in the heap for good.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // The scene graph's texture atlas would be sized from the window (2048 x 1024, 8 MB);
+    // the icons and small images it holds fit in far less.
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") && !qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) {
+        qputenv("QSG_ATLAS_WIDTH", "512");
+        qputenv("QSG_ATLAS_HEIGHT", "512");
+    }
+}
+
+void AppRoot::trimAfterClosing(QQuickWindow &window)
+{
+    // Once a view or a specialist's windows have closed and the next frame has let go of
+    // their nodes, the heap gives back the pages they left free.
+    QObject::connect(m_frame.get(), &FrameState::coverChanged, &window,
+                     [this, &window, wasInFront = m_frame->worldInFront()]() mutable {
+        const bool inFront = m_frame->worldInFront();
+        const bool closed = inFront && !wasInFront;
+        wasInFront = inFront;
+        if (!closed)
+            return;
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] {
+            m_engine.trimComponentCache();
+            malloc_trim(0);
+        },
+                         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    });
 }
 
 // The engine goes first so that no binding outlives the objects it reads.
@@ -326,6 +356,7 @@ void AppRoot::start()
         throw std::runtime_error(("the main window could not be loaded: " + problems.join(QStringLiteral("; "))).toStdString());
 
     m_keys = std::make_unique<WindowKeys>(*window, *m_conversation);
+    trimAfterClosing(*window);
     startNotifications(*window);
     // The main orb swells with the voice: the world reads the shared level once a frame.
     if (auto *world = window->findChild<world::WorldView *>(QStringLiteral("world")))

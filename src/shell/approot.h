@@ -79,6 +79,7 @@ private:
     void startSpecialists();
     void startBoard();
     void startNotifications(QQuickWindow &window);
+    void trimAfterClosing(QQuickWindow &window);
 
     AppDescription m_description;
     QNetworkAccessManager m_network;

@@ -17,6 +17,8 @@ double FramePace::rate(const PaceInputs &in)
     const double screen = plausibleScreenRate(in.screenRate);
     if (!in.calm)
         return screen;
+    if (in.covered)
+        return 0;
     return std::min(in.windowActive ? kCalmRate : kBackgroundRate, screen);
 }
 

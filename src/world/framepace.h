@@ -11,16 +11,20 @@ struct PaceInputs {
     /// Idle or offline, no voice, and nothing moved by the user or the state for a while:
     /// only the slow breathing is left to show.
     bool calm = false;
+    /// A view lies over the world: what little shows through its glass need not breathe.
+    bool covered = false;
     /// The screen's refresh rate as the system reports it.
     double screenRate = 60;
 };
 
 /// The world's frame rate: none while nobody can see it, the screen's rate while
 /// something moves (in front or behind another window), and while only the idle breathing
-/// goes on, less in front and a few frames a second behind another window.
+/// goes on, less in front, a few frames a second behind another window and none under a
+/// view.
 class FramePace {
 public:
-    static constexpr double kCalmRate = 30;
+    /// The idle breathing turns the main orb's face by under 2 px a frame at this rate.
+    static constexpr double kCalmRate = 15;
     static constexpr double kBackgroundRate = 4;
     /// How long after the last stir the world counts as calm.
     static constexpr int kCalmAfterMs = 2000;

@@ -91,6 +91,7 @@ OrbRenderer::OrbRenderer(QQuickWindow *window)
 OrbRenderer::~OrbRenderer()
 {
     m_uploads.clear();
+    m_still.reset();
     if (m_lineBuffer.isCreated())
         m_lineBuffer.destroy();
     if (m_veilBuffer.isCreated())
@@ -209,6 +210,34 @@ void OrbRenderer::paint()
         }
     }
 
+    // The same frame again and again (the world stands still while something else in the
+    // window moves): from its third showing on it is a copy of one picture, which costs
+    // the software rasteriser a fraction of the points. A single repeat is drawn as it
+    // comes, since keeping the picture costs a frame of its own.
+    const bool same = m_frame.serial != 0 && m_frame.serial == m_drawnSerial && m_frame.viewport == m_drawnViewport;
+    m_repeats = same ? m_repeats + 1 : 0;
+    m_drawnSerial = m_frame.serial;
+    m_drawnViewport = m_frame.viewport;
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    if (!same)
+        m_stillValid = false;
+    if (m_repeats >= 2 && (m_stillValid || keepStill(GLuint(target)))) {
+        copyStill(GLuint(target));
+        ++m_copiedFrames;
+    } else {
+        drawWorld();
+    }
+    m_window->endExternalCommands();
+
+    if (!m_announced) {
+        m_announced = true;
+        emit started();
+    }
+}
+
+void OrbRenderer::drawWorld()
+{
     const QRect &vp = m_frame.viewport;
     glViewport(vp.x(), vp.y(), vp.width(), vp.height());
     glEnable(GL_SCISSOR_TEST);
@@ -254,12 +283,41 @@ void OrbRenderer::paint()
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDisable(GL_SCISSOR_TEST);
-    m_window->endExternalCommands();
+}
 
-    if (!m_announced) {
-        m_announced = true;
-        emit started();
+// Draws the frame into the still picture; false where there is no framebuffer to keep it in.
+bool OrbRenderer::keepStill(GLuint target)
+{
+    const QRect &vp = m_frame.viewport;
+    // As large as the window's framebuffer up to the view, so that the frame is drawn with
+    // the very same viewport and every pixel lands where it would have.
+    const QSize size(vp.x() + vp.width(), vp.y() + vp.height());
+    if (!m_still || m_still->size() != size) {
+        m_still.reset();
+        auto fbo = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::NoAttachment);
+        if (!fbo->isValid())
+            return false;
+        m_still = std::move(fbo);
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, m_still->handle());
+    drawWorld();
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    m_stillValid = true;
+    return true;
+}
+
+void OrbRenderer::copyStill(GLuint target)
+{
+    const QRect &vp = m_frame.viewport;
+    GLint read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_still->handle());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const GLint x1 = vp.x() + vp.width(), y1 = vp.y() + vp.height();
+    glBlitFramebuffer(vp.x(), vp.y(), x1, y1, vp.x(), vp.y(), x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
 }
 
 void OrbRenderer::setVeilUniforms(QOpenGLShaderProgram &program, const VeilUniforms &at)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QOpenGLBuffer>
 #include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
 #include <QRect>
@@ -37,6 +38,9 @@ struct WorldFrame {
     QRect viewport; // framebuffer pixels, origin bottom left
     WorldVeil::Shape veil;
     QList<QRect> veilRects; // over the orbs, disjoint; framebuffer pixels, origin bottom left
+    /// Which state of the scene this shows: a frame with the number and viewport of the one
+    /// drawn before it looks exactly the same. 0 never counts as the same.
+    quint64 serial = 0;
 
     static WorldFrame from(const WorldScene &scene, QRect viewport, const WorldVeil::Shape &veil = {});
     /// A rectangle of the framebuffer (origin bottom left) that holds every pixel an orb
@@ -57,6 +61,9 @@ public:
     void setFrame(WorldFrame frame) { m_frame = std::move(frame); }
 
     [[nodiscard]] bool failed() const { return m_failed; }
+    /// How many frames were copied from the picture of a world standing still instead of
+    /// drawn afresh.
+    [[nodiscard]] int copiedFrames() const { return m_copiedFrames; }
 
 signals:
     /// The first frame was drawn.
@@ -100,6 +107,9 @@ private:
     void drawVeil();
     void setVeilUniforms(QOpenGLShaderProgram &program, const VeilUniforms &at);
     void drawOrb(const Orb &orb);
+    void drawWorld();
+    bool keepStill(GLuint target);
+    void copyStill(GLuint target);
 
     QQuickWindow *m_window;
     bool m_initialised = false;
@@ -114,6 +124,14 @@ private:
     QOpenGLVertexArrayObject m_vao;
     std::map<const OrbGeometry *, Upload> m_uploads;
     WorldFrame m_frame;
+    // The last frame drawn, and its picture once the same frame came a second time: a
+    // world standing still is copied from it rather than drawn point by point.
+    quint64 m_drawnSerial = 0;
+    int m_repeats = 0;
+    QRect m_drawnViewport;
+    std::unique_ptr<QOpenGLFramebufferObject> m_still;
+    bool m_stillValid = false;
+    int m_copiedFrames = 0;
 };
 
 } // namespace kelvo::world

@@ -83,6 +83,7 @@ WorldView::WorldView(QQuickItem *parent)
     });
     connect(this, &QQuickItem::visibleChanged, this, &WorldView::updatePacing);
     connect(&m_veil, &WorldVeil::changed, this, [this] {
+        ++m_serial;
         updateLabels();
         if (m_window)
             m_window->update();
@@ -113,6 +114,19 @@ void WorldView::setAssistantState(const QString &state)
     m_state = state;
     emit assistantStateChanged();
     stir();
+}
+
+void WorldView::setCovered(bool covered)
+{
+    if (covered == m_covered)
+        return;
+    m_covered = covered;
+    emit coveredChanged();
+    // Uncovered, it moves at once; covered, it stands still from the next calm.
+    if (covered)
+        updatePacing();
+    else
+        stir();
 }
 
 void WorldView::setSpecialists(const QVariantList &records)
@@ -160,6 +174,7 @@ void WorldView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeome
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.width() <= 0 || newGeometry.height() <= 0)
         return;
+    ++m_serial;
     if (m_scene)
         m_scene->setViewSize(newGeometry.size());
     else if (m_retry.isActive())
@@ -305,6 +320,7 @@ void WorldView::updatePacing()
         .shown = shown,
         .windowActive = m_window && m_window->isActive(),
         .calm = restingState && !m_calm.isActive(),
+        .covered = m_covered,
         .screenRate = m_window && m_window->screen() ? m_window->screen()->refreshRate() : 60.0,
     });
     const double before = frameRate();
@@ -337,6 +353,7 @@ void WorldView::advanceFrame()
 {
     if (!m_scene)
         return;
+    ++m_serial;
     m_scene->setPixelRatio(m_window ? m_window->effectiveDevicePixelRatio() : 1.0);
     m_scene->advance(now(), m_state, m_active, m_levelSource);
     updateLabels();
@@ -396,7 +413,10 @@ void WorldView::syncFrame()
                 rendererFailed(error);
         }, Qt::QueuedConnection);
     }
-    m_renderer->setFrame(WorldFrame::from(*m_scene, framebufferViewport(), m_veil.shape()));
+    WorldFrame frame = WorldFrame::from(*m_scene, framebufferViewport(), m_veil.shape());
+    frame.serial = m_serial;
+    m_renderer->setFrame(std::move(frame));
+    m_copiedFrames = m_renderer->copiedFrames();
 }
 
 void WorldView::releaseResources()
@@ -462,7 +482,8 @@ bool WorldView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window && event->type() == QEvent::MouseMove && m_scene) {
         const auto *move = static_cast<QMouseEvent *>(event);
         m_scene->pointerMoved(mapFromScene(move->scenePosition()));
-        stir();
+        if (!m_covered)
+            stir();
     }
     return QQuickItem::eventFilter(watched, event);
 }

@@ -41,6 +41,9 @@ class WorldView : public QQuickItem {
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     Q_PROPERTY(bool hintVisible READ hintVisible NOTIFY hintVisibleChanged)
     Q_PROPERTY(QString hintText READ hintText CONSTANT)
+    /// A view lies over the world. Once calm the world stands still under it, and the pointer
+    /// moving over the view no longer stirs it; the assistant's state and voice still do.
+    Q_PROPERTY(bool covered READ covered WRITE setCovered NOTIFY coveredChanged)
     /// Frames per second the world is drawn at now; 0 while it stands still.
     Q_PROPERTY(double frameRate READ frameRate NOTIFY frameRateChanged)
 
@@ -59,6 +62,8 @@ public:
     void setActiveIds(const QStringList &ids);
     [[nodiscard]] WorldLabels *labels() { return &m_labels; }
     [[nodiscard]] WorldVeil *veil() { return &m_veil; }
+    [[nodiscard]] bool covered() const { return m_covered; }
+    void setCovered(bool covered);
     [[nodiscard]] bool running() const { return m_running; }
     [[nodiscard]] bool hintVisible() const { return m_failures.hintShown(); }
     [[nodiscard]] QString hintText() const;
@@ -75,6 +80,10 @@ public:
 
     [[nodiscard]] double frameRate() const { return m_pacer.isActive() ? m_pacer.rate() : 0.0; }
 
+    /// Frames whose world was copied from its picture standing still rather than drawn
+    /// afresh, as of the last frame; for inspection.
+    [[nodiscard]] int copiedFrames() const { return m_copiedFrames; }
+
     /// The scene as it stands, for inspection; null while not built.
     [[nodiscard]] const WorldScene *scene() const { return m_scene.get(); }
 
@@ -90,6 +99,7 @@ signals:
     void specialistsChanged();
     void activeIdsChanged();
     void runningChanged();
+    void coveredChanged();
     void hintVisibleChanged();
     void frameRateChanged();
     /// The scene moved on a frame; whatever else moves with the world's beat follows it.
@@ -140,6 +150,7 @@ private:
     WorldLabels m_labels;
     WorldVeil m_veil;
     bool m_running = false;
+    bool m_covered = false;
     bool m_complete = false;
     bool m_contextLost = false;
 
@@ -156,6 +167,8 @@ private:
     OrbRenderer *m_renderer = nullptr;
     bool m_resetRenderer = false;
     quint64 m_generation = 0; // which build a renderer's news belongs to
+    quint64 m_serial = 0;     // counts the changes to what the world shows
+    int m_copiedFrames = 0;   // read from the renderer during the sync
 };
 
 } // namespace kelvo::world

@@ -156,11 +156,12 @@ private slots:
         QVERIFY(canvas.running());
         QCOMPARE(canvas.opacity(), 1.0);
 
-        const QPointF start = canvas.field().lights().first().position;
+        // Each drawn frame moves the lights as far as two frames at the tuned 60 a second.
+        const LightField::Light first = canvas.field().lights().first();
         now += 2400;
         canvas.tick();
         QCOMPARE(canvas.opacity(), 1.0);
-        QVERIFY(canvas.field().lights().first().position != start);
+        QCOMPARE(canvas.field().lights().first().position, first.position + 2 * first.velocity);
 
         now = 1000 + 3500; // halfway through the fade
         canvas.tick();

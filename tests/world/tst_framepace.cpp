@@ -14,27 +14,32 @@ private slots:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("active");
         QTest::addColumn<bool>("calm");
+        QTest::addColumn<bool>("covered");
         QTest::addColumn<double>("screen");
         QTest::addColumn<double>("rate");
-        QTest::newRow("hidden or minimised") << false << true << false << 60.0 << 0.0;
-        QTest::newRow("hidden behind another window") << false << false << true << 60.0 << 0.0;
-        QTest::newRow("moving in front") << true << true << false << 60.0 << 60.0;
-        QTest::newRow("moving behind another window") << true << false << false << 60.0 << 60.0;
-        QTest::newRow("calm in front") << true << true << true << 60.0 << FramePace::kCalmRate;
-        QTest::newRow("calm behind another window") << true << false << true << 60.0 << FramePace::kBackgroundRate;
-        QTest::newRow("a faster screen") << true << true << false << 144.0 << 144.0;
-        QTest::newRow("a screen slower than the calm rate") << true << true << true << 24.0 << 24.0;
-        QTest::newRow("an absurd screen rate") << true << true << false << 0.0 << 60.0;
-        QTest::newRow("no screen rate at all") << true << true << false << qQNaN() << 60.0;
+        QTest::newRow("hidden or minimised") << false << true << false << false << 60.0 << 0.0;
+        QTest::newRow("hidden behind another window") << false << false << true << false << 60.0 << 0.0;
+        QTest::newRow("moving in front") << true << true << false << false << 60.0 << 60.0;
+        QTest::newRow("moving behind another window") << true << false << false << false << 60.0 << 60.0;
+        QTest::newRow("calm in front") << true << true << true << false << 60.0 << FramePace::kCalmRate;
+        QTest::newRow("calm behind another window") << true << false << true << false << 60.0 << FramePace::kBackgroundRate;
+        QTest::newRow("a faster screen") << true << true << false << false << 144.0 << 144.0;
+        QTest::newRow("calm on a slow screen") << true << true << true << false << 24.0 << FramePace::kCalmRate;
+        QTest::newRow("calm under a view") << true << true << true << true << 60.0 << 0.0;
+        QTest::newRow("calm under a view behind another window") << true << false << true << true << 60.0 << 0.0;
+        QTest::newRow("moving under a view") << true << true << false << true << 60.0 << 60.0;
+        QTest::newRow("an absurd screen rate") << true << true << false << false << 0.0 << 60.0;
+        QTest::newRow("no screen rate at all") << true << true << false << false << qQNaN() << 60.0;
     }
     void rate()
     {
         QFETCH(bool, shown);
         QFETCH(bool, active);
         QFETCH(bool, calm);
+        QFETCH(bool, covered);
         QFETCH(double, screen);
         QFETCH(double, rate);
-        QCOMPARE(FramePace::rate({.shown = shown, .windowActive = active, .calm = calm, .screenRate = screen}), rate);
+        QCOMPARE(FramePace::rate({.shown = shown, .windowActive = active, .calm = calm, .covered = covered, .screenRate = screen}), rate);
     }
 };
 

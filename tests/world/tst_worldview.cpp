@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 Q_IMPORT_QML_PLUGIN(Kelvo_ThemePlugin)
 Q_IMPORT_QML_PLUGIN(Kelvo_WorldPlugin)
 
@@ -57,6 +60,23 @@ Average centreColour(const QImage &image)
     }
     a.r /= n, a.g /= n, a.b /= n;
     return a;
+}
+
+// The largest difference of one colour channel between two pictures of the same size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return 255;
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            largest = std::max({largest, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                                std::abs(qBlue(p[col]) - qBlue(q[col]))});
+    }
+    return largest;
 }
 
 // Counts the world's failed starts as they are reported, and keeps them out of the log.
@@ -286,6 +306,85 @@ private slots:
         m_view.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&m_view));
         QVERIFY(m_world->frameRate() > FramePace::kCalmRate);
+    }
+
+    // Under a view the calm world stands still: the pointer over the view does not stir it,
+    // frames the view asks for do not move it, and the assistant's state still does.
+    void standsStillUnderAView()
+    {
+        m_world->setCalmDelay(50);
+        auto restore = qScopeGuard([this] {
+            m_world->setCalmDelay(FramePace::kCalmAfterMs);
+            m_world->setCovered(false);
+        });
+        m_world->setLevelSource({});
+        m_world->setAssistantState(QStringLiteral("idle"));
+        m_view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&m_view));
+        QSignalSpy advanced(m_world, &WorldView::frameAdvanced);
+        m_world->setCovered(true);
+        QTRY_COMPARE(m_world->frameRate(), 0.0);
+        const float stillAt = m_world->scene()->mainOrb().uniforms.time;
+        advanced.clear();
+
+        int swapped = 0;
+        const auto counting = connect(&m_view, &QQuickWindow::frameSwapped, this, [&] {
+            if (++swapped < 5)
+                m_view.update(); // the view above asks for frames
+        });
+        QMouseEvent move(QEvent::MouseMove, QPointF(300, 200), m_view.mapToGlobal(QPointF(300, 200)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&m_view, &move);
+        m_view.update();
+        QTRY_VERIFY(swapped >= 5);
+        disconnect(counting);
+        QCOMPARE(m_world->frameRate(), 0.0);
+        QCOMPARE(advanced.count(), 0);
+        QCOMPARE(m_world->scene()->mainOrb().uniforms.time, stillAt);
+        QVERIFY(m_world->copiedFrames() > 0);
+
+        m_world->setAssistantState(QStringLiteral("speaking"));
+        QVERIFY(m_world->frameRate() > FramePace::kCalmRate);
+        QTRY_VERIFY(advanced.count() >= 3);
+        m_world->setAssistantState(QStringLiteral("idle"));
+        QTRY_COMPARE(m_world->frameRate(), 0.0);
+
+        // Uncovered, it moves again at once.
+        m_world->setCovered(false);
+        QVERIFY(m_world->frameRate() > FramePace::kCalmRate);
+        QTRY_VERIFY(m_world->scene()->mainOrb().uniforms.time > stillAt);
+    }
+
+    // While the world stands still and the window draws on, its picture is copied rather
+    // than drawn point by point: the copy is the picture the points drew.
+    void stillWorldIsCopied()
+    {
+        m_world->setCalmDelay(50);
+        auto restore = qScopeGuard([this] {
+            m_world->setCalmDelay(FramePace::kCalmAfterMs);
+            m_world->setCovered(false);
+        });
+        m_world->setLevelSource({});
+        m_world->setAssistantState(QStringLiteral("idle"));
+        m_world->setCovered(true);
+        QTRY_COMPARE(m_world->frameRate(), 0.0);
+        // A change of the veil, and back: the next frame is drawn afresh.
+        const qreal inner = m_world->veil()->property("innerOpacity").toReal();
+        m_world->veil()->setProperty("innerOpacity", inner + 0.01);
+        m_world->veil()->setProperty("innerOpacity", inner);
+        const int copied = m_world->copiedFrames();
+        const QImage drawn = m_view.grabWindow();
+        const QImage drawnAgain = m_view.grabWindow(); // a single repeat is drawn
+        const QImage copy = m_view.grabWindow();
+        const QImage copyAgain = m_view.grabWindow();
+        m_view.grabWindow();
+        QVERIFY(m_world->copiedFrames() >= copied + 2);
+        // Two drawings of one frame may differ by a level where the rasteriser's threads
+        // round differently; the copy stays within that.
+        QVERIFY(largestDifference(drawn, drawnAgain) <= 2);
+        QVERIFY(centreColour(drawn).g > 20); // the main orb is there to compare
+        QVERIFY(largestDifference(drawn, copy) <= 2);
+        QVERIFY(largestDifference(copy, copyAgain) == 0);
     }
 
     // Hidden, the world leaves the window to its background even when something else

@@ -38,6 +38,8 @@ Item {
         specialists: frameRoot.roster.worldEntries
         activeIds: frameRoot.frame.worldActiveIds
         labelsShown: frameRoot.frame.detailed
+        // Every view lies over the world with a dense glass or backdrop.
+        covered: frameRoot.frame.openView.length > 0
         onPicked: (id) => frameRoot.frame.pick(id)
         onFrameAdvanced: dock.advanceWave()
 

@@ -71,7 +71,8 @@ void LightCanvas::tick()
         const double progress = std::min(1.0, double(t - kFadeAfterMs) / kFadeMs);
         setOpacity(1 - ease.valueForProgress(progress));
     }
-    m_field.step();
+    for (int i = 0; i < kStepsPerFrame; ++i)
+        m_field.step();
     m_field.paint(m_image);
     m_imageDirty = true;
     ++m_frameCount;

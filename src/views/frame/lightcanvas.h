@@ -12,7 +12,7 @@
 namespace kelvo {
 
 /// The animated light behind a modal plane: the LightField drawn small and stretched over
-/// the whole layer. From 2.5 s after it starts it fades out over 2 s; at 4.8 s its frame
+/// the whole layer, 30 times a second. From 2.5 s after it starts it fades out over 2 s; at 4.8 s its frame
 /// loop stops. It starts by itself and everything stops with it.
 class LightCanvas : public QQuickItem {
     Q_OBJECT
@@ -23,7 +23,10 @@ public:
     static constexpr int kFadeAfterMs = 2500;
     static constexpr int kFadeMs = 2000;
     static constexpr int kStopAfterMs = 4800;
-    static constexpr int kFrameMs = 16;
+    /// The lights drift slowly and softly: half the screen's rate shows them as smooth,
+    /// and each frame moves them the two steps they were tuned for at 60.
+    static constexpr int kFrameMs = 33;
+    static constexpr int kStepsPerFrame = 2;
 
     /// Milliseconds from any fixed point.
     using Clock = std::function<qint64()>;
