@@ -27,7 +27,6 @@
 #include "levelmeter.h"
 #include "monotonicclock.h"
 #include "speechqueue.h"
-#include "speechsegmenter.h"
 #include "statusline.h"
 #include "wakespotter.h"
 #include "wakestream.h"
@@ -228,21 +227,13 @@ std::vector<std::int16_t> wakeSamples(const std::vector<float> &signal, size_t f
 }
 
 /// What the development Bridge makes of a recording of the wake stream, apart from the
-/// timing of a live stream: its utterances, each searched for the wake phrase. Says the
-/// best match's share of wrong phones, or "-" when no utterance holds the phrase.
+/// timing of a live stream: how many utterances, and the margin by which the clearest
+/// detection of the wake phrase passed (0 just, 1 clearly), or "-" when none holds it.
 QString spotWakePhrase(const std::vector<std::int16_t> &stream)
 {
-    devbridge::SpeechSegmenter segmenter;
-    const QByteArray pcm(reinterpret_cast<const char *>(stream.data()), qsizetype(stream.size() * 2));
-    QList<std::vector<qint16>> utterances = segmenter.push(pcm);
-    utterances += segmenter.push(QByteArray(16000 * 2, '\0')); // a second of quiet ends the last one
-    std::optional<double> best;
-    for (const std::vector<qint16> &utterance : utterances) {
-        const std::vector<std::int16_t> samples(utterance.begin(), utterance.end());
-        if (const auto found = devbridge::WakeSpotter::instance().find(samples, QStringLiteral("Kelvo")))
-            best = std::min(best.value_or(1.0), found->errorRate);
-    }
-    return QStringLiteral("%1 utt., %2").arg(utterances.size()).arg(best ? QString::number(*best, 'f', 2) : QStringLiteral("-"));
+    qsizetype utterances = 0;
+    const auto heard = devbridge::WakeSpotter::instance().findInRecording(stream, QStringLiteral("Kelvo"), &utterances);
+    return QStringLiteral("%1 utt., %2").arg(utterances).arg(heard ? QString::number(heard->margin, 'f', 2) : QStringLiteral("-"));
 }
 
 struct Session {

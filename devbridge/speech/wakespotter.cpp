@@ -1,5 +1,7 @@
 #include "wakespotter.h"
 
+#include "speechsegmenter.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtEndian>
@@ -25,13 +27,10 @@ QByteArray modelPath(const char *relative)
     return QByteArray(KELVO_POCKETSPHINX_MODELDIR) + '/' + relative;
 }
 
-Decoder makePhoneDecoder()
+Decoder makeDecoder(std::vector<QByteArray> args)
 {
-    // Wide beams: the wake phrase is short, and a phone dropped off the beam is a phone
-    // missing from the match.
-    std::vector<QByteArray> args = {"-hmm", modelPath("en-us/en-us"), "-dict", modelPath("en-us/cmudict-en-us.dict"),
-                                    "-allphone", modelPath("en-us/en-us-phone.lm.bin"), "-backtrace", "yes",
-                                    "-beam", "1e-20", "-pbeam", "1e-20", "-lw", "2.0", "-logfn", "/dev/null"};
+    args.insert(args.end(), {"-hmm", modelPath("en-us/en-us"), "-dict", modelPath("en-us/cmudict-en-us.dict"),
+                             "-logfn", "/dev/null"});
     std::vector<char *> argv;
     for (QByteArray &a : args)
         argv.push_back(a.data());
@@ -41,6 +40,23 @@ Decoder makePhoneDecoder()
     Decoder decoder(ps_init(config));
     cmd_ln_free_r(config);
     return decoder;
+}
+
+Decoder makePhoneDecoder()
+{
+    // Wide beams: the wake phrase is short, and a phone dropped off the beam is a phone
+    // missing from the match.
+    return makeDecoder({"-allphone", modelPath("en-us/en-us-phone.lm.bin"), "-backtrace", "yes", "-beam", "1e-20",
+                        "-pbeam", "1e-20", "-lw", "2.0"});
+}
+
+Decoder makeKeyphraseDecoder()
+{
+    // Every place where the phrase could end is reported with its score (the threshold
+    // lets all through, the beam keeps the phrase's path however far behind the phone
+    // loop), and the best is judged by find(). The phone loop's low probability keeps it
+    // from taking over stretches the phrase explains nearly as well.
+    return makeDecoder({"-kws_threshold", "1e-300", "-kws_plp", "1e-10", "-beam", "1e-300"});
 }
 
 // IPA as espeak-ng writes it for English, longest symbols first, to ARPAbet.
@@ -107,6 +123,7 @@ std::vector<std::int16_t> wavSamples(const QByteArray &wav, int *rate)
 
 struct WakeSpotter::Decoders {
     Decoder phones;
+    Decoder keyphrase;
 };
 
 std::vector<std::int16_t> synthesizeAt16k(const QString &text)
@@ -151,7 +168,8 @@ WakeSpotter &WakeSpotter::instance()
 WakeSpotter::WakeSpotter() : m_decoders(std::make_unique<Decoders>())
 {
     m_decoders->phones = makePhoneDecoder();
-    if (!m_decoders->phones)
+    m_decoders->keyphrase = makeKeyphraseDecoder();
+    if (!m_decoders->phones || !m_decoders->keyphrase)
         m_loadError = u"the speech models could not be loaded"_s;
 }
 
@@ -176,6 +194,30 @@ std::vector<WakeSpotter::Phone> WakeSpotter::decodePhones(const std::vector<std:
         phones.push_back({name, end});
     }
     return phones;
+}
+
+std::optional<WakeSpotter::Alignment> WakeSpotter::align(const QByteArray &search,
+                                                         const std::vector<std::int16_t> &samples) const
+{
+    ps_decoder_t *decoder = m_decoders->keyphrase.get();
+    if (!decoder || samples.empty() || ps_set_search(decoder, search.constData()) < 0 || ps_start_utt(decoder) < 0)
+        return std::nullopt;
+    ps_process_raw(decoder, samples.data(), samples.size(), FALSE, TRUE);
+    ps_end_utt(decoder);
+    std::optional<Alignment> best;
+    for (ps_seg_t *seg = ps_seg_iter(decoder); seg; seg = ps_seg_next(seg)) {
+        int start = 0, end = 0;
+        ps_seg_frames(seg, &start, &end);
+        int32 acoustic = 0, language = 0, back = 0;
+        const int32 score = ps_seg_prob(seg, &acoustic, &language, &back);
+        // Acoustic scores are logarithms in the decoder's base, kept 10 bits right.
+        constexpr int acousticShift = 10;
+        const double nats = std::ldexp(logmath_log_to_ln(ps_get_logmath(decoder), score), acousticShift);
+        const double perFrame = nats / std::max(1, end - start + 1);
+        if (!best || perFrame > best->scorePerFrame)
+            best = Alignment{perFrame, end};
+    }
+    return best;
 }
 
 QStringList WakeSpotter::heardPhones(const QString &text) const
@@ -233,20 +275,21 @@ QStringList WakeSpotter::phonesFromIpa(const QString &ipa)
     return phones;
 }
 
-QList<QStringList> WakeSpotter::patternsFor(const QString &assistantName)
+const WakeSpotter::Patterns &WakeSpotter::patternsFor(const QString &assistantName)
 {
     const auto cached = m_patterns.constFind(assistantName);
     if (cached != m_patterns.cend())
         return *cached;
-    QList<QStringList> patterns;
-    const QStringList spelled = dictionaryPhones(assistantName, [this](const QString &w) { return lookUp(w); });
-    if (!spelled.isEmpty())
-        patterns.append(spelled);
+    Patterns patterns;
+    patterns.spelled = dictionaryPhones(assistantName, [this](const QString &w) { return lookUp(w); });
     const QStringList heard = heardPhones(u"Hey "_s + assistantName);
-    if (!heard.isEmpty() && heard != spelled)
-        patterns.append(heard);
-    m_patterns.insert(assistantName, patterns);
-    return patterns;
+    // A word of its own for the heard phones, and a search that spots it.
+    const QByteArray word = "wakephrase" + QByteArray::number(m_patterns.size());
+    ps_decoder_t *decoder = m_decoders->keyphrase.get();
+    if (!heard.isEmpty() && ps_add_word(decoder, word.constData(), heard.join(u' ').toUtf8().constData(), TRUE) >= 0
+        && ps_set_keyphrase(decoder, word.constData(), word.constData()) >= 0)
+        patterns.heardSearch = word;
+    return *m_patterns.insert(assistantName, patterns);
 }
 
 std::optional<WakeSpotter::Detection> WakeSpotter::find(const std::vector<std::int16_t> &utterance,
@@ -254,21 +297,44 @@ std::optional<WakeSpotter::Detection> WakeSpotter::find(const std::vector<std::i
 {
     if (!m_loadError.isEmpty() || assistantName.trimmed().isEmpty())
         return std::nullopt;
+    const Patterns &patterns = patternsFor(assistantName.trimmed());
+    // Frames are 10 ms, 160 samples at 16 kHz.
+    const auto detection = [&](int endFrame, double margin) {
+        return Detection{std::min(qsizetype(endFrame + 1) * 160, qsizetype(utterance.size())), std::clamp(margin, 0.0, 1.0)};
+    };
+    std::optional<Detection> best;
+    if (!patterns.heardSearch.isEmpty()) {
+        const std::optional<Alignment> heard = align(patterns.heardSearch, utterance);
+        if (heard && heard->scorePerFrame >= minKeyphraseScore)
+            best = detection(heard->endFrame, 1 - heard->scorePerFrame / minKeyphraseScore);
+    }
     const std::vector<Phone> phones = decodePhones(utterance);
     QStringList names;
     for (const Phone &phone : phones)
         names.append(phone.name);
+    const PhoneMatch match = findPhones(patterns.spelled, names);
+    if (match.end > 0 && match.errorRate <= maxErrorRate) {
+        const Detection spelled = detection(phones[size_t(match.end - 1)].endFrame, 1 - match.errorRate / maxErrorRate);
+        if (!best || spelled.margin > best->margin)
+            best = spelled;
+    }
+    return best;
+}
 
+std::optional<WakeSpotter::Detection> WakeSpotter::findInRecording(const std::vector<std::int16_t> &stream,
+                                                                   const QString &assistantName, qsizetype *utterances)
+{
+    SpeechSegmenter segmenter;
+    const QByteArray pcm(reinterpret_cast<const char *>(stream.data()), qsizetype(stream.size() * 2));
+    QList<std::vector<qint16>> cut = segmenter.push(pcm);
+    cut += segmenter.push(QByteArray(SpeechSegmenter::sampleRate * 2, '\0')); // a second of quiet ends the last one
+    if (utterances)
+        *utterances = cut.size();
     std::optional<Detection> best;
-    for (const QStringList &pattern : patternsFor(assistantName.trimmed())) {
-        const PhoneMatch match = findPhones(pattern, names);
-        if (match.end <= 0 || match.errorRate > maxErrorRate)
-            continue;
-        if (!best || match.errorRate < best->errorRate) {
-            // Frames are 10 ms, 160 samples at 16 kHz.
-            const qsizetype end = qsizetype(phones[size_t(match.end - 1)].endFrame + 1) * 160;
-            best = Detection{std::min(end, qsizetype(utterance.size())), match.errorRate};
-        }
+    for (const std::vector<qint16> &utterance : cut) {
+        const std::optional<Detection> found = find(std::vector<std::int16_t>(utterance.begin(), utterance.end()), assistantName);
+        if (found && (!best || found->margin > best->margin))
+            best = found;
     }
     return best;
 }

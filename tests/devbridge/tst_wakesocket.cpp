@@ -174,6 +174,47 @@ private slots:
         QCOMPARE(devbridge::WakeSpotter::phonesFromIpa(QStringLiteral("dʒˈɑːvɪs")), phones("JH AA V IH S"));
     }
 
+    // The spotter on its own, one utterance each: the phrase wakes it, names and words
+    // that sound near it do not, nor does quiet.
+    void spotterHearsThePhraseAndNotItsNearMisses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("heard");
+        QTest::newRow("the phrase") << QStringLiteral("Hey Kelvo") << true;
+        QTest::newRow("the phrase and a command") << QStringLiteral("Hey Kelvo, stop") << true;
+        QTest::newRow("another name") << QStringLiteral("Hey Kevin, call me later.") << false;
+        QTest::newRow("a name close to it") << QStringLiteral("Hey Calvin, stop.") << false;
+        QTest::newRow("a command alone") << QStringLiteral("how are we doing") << false;
+        QTest::newRow("a sentence of a reply")
+            << QStringLiteral("Two invoices are overdue, and Mila asked for the quarterly report by Friday.") << false;
+        QTest::newRow("quiet") << QString() << false;
+    }
+    void spotterHearsThePhraseAndNotItsNearMisses()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, heard);
+        std::vector<std::int16_t> speech;
+        if (!text.isEmpty()) {
+            speech = devbridge::synthesizeAt16k(text);
+            if (speech.empty())
+                QFAIL("espeak-ng is needed to speak the phrase (scripts/setup installs it)");
+        }
+        // With the quiet around it that the segmenter keeps.
+        std::vector<std::int16_t> utterance(size_t(16 * 300), 0);
+        utterance.insert(utterance.end(), speech.begin(), speech.end());
+        utterance.resize(utterance.size() + size_t(16 * 700), 0);
+        devbridge::WakeSpotter &spotter = devbridge::WakeSpotter::instance();
+        QVERIFY2(spotter.loadError().isEmpty(), qPrintable(spotter.loadError()));
+        const std::optional<devbridge::WakeSpotter::Detection> found = spotter.find(utterance, QStringLiteral("Kelvo"));
+        QCOMPARE(found.has_value(), heard);
+        if (found) {
+            qInfo("heard with a margin of %.2f", found->margin);
+            // It ends after the phrase began and before the quiet after the speech.
+            QVERIFY(found->endSample > 16 * 300 + 16 * 400);
+            QVERIFY(found->endSample <= qsizetype(16 * 300 + speech.size()));
+        }
+    }
+
     void segmenterCutsUtterancesAtQuiet()
     {
         devbridge::SpeechSegmenter segmenter;

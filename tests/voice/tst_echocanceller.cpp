@@ -13,12 +13,12 @@
 #include "audio/speechfeed.h"
 #include "audio/wakeaudiopipeline.h"
 #include "audiofixtures.h"
-#include "speechsegmenter.h"
 #include "wakespotter.h"
 
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 
 using namespace kelvo;
 
@@ -271,24 +271,20 @@ private slots:
                                      / (0.25 * energy(alone, 0, qsizetype(alone.size()))));
         qInfo("near speech over the reply changed by %.1f dB", kept);
 
-        devbridge::SpeechSegmenter segmenter;
-        QList<std::vector<qint16>> utterances = segmenter.push(stream);
-        utterances += segmenter.push(QByteArray(16000 * 2, '\0')); // a second of quiet ends the last one
-        std::optional<double> best;
-        for (const std::vector<qint16> &utterance : utterances) {
-            const std::vector<std::int16_t> samples(utterance.begin(), utterance.end());
-            if (const auto found = devbridge::WakeSpotter::instance().find(samples, QStringLiteral("Kelvo")))
-                best = std::min(best.value_or(1.0), found->errorRate);
-        }
-        qInfo("%lld utterances; best match %.2f phones wrong", qlonglong(utterances.size()), best.value_or(1.0));
-        // Not yet: while the far end sounds, the canceller's suppression takes much of the
-        // phrase for echo (10 dB of it with the echo, 5 dB even without, unevenly from
-        // frame to frame) and the spotter no longer finds its phones. Lower suppression
-        // keeps more of it but lets the echo through (16 to 25 dB down), and is still not
-        // enough. bench/echo_bench.sh shows the same on the sound server.
-        if (replyPlays)
-            QEXPECT_FAIL("", "the canceller suppresses the user's words while the reply plays", Continue);
-        QVERIFY2(best, "the wake phrase was not heard over the reply");
+        std::vector<std::int16_t> samples(size_t(stream.size() / 2));
+        std::memcpy(samples.data(), stream.constData(), samples.size() * 2);
+        qsizetype utterances = 0;
+        const auto heard = devbridge::WakeSpotter::instance().findInRecording(samples, QStringLiteral("Kelvo"), &utterances);
+        const QString verdict = heard ? QStringLiteral("heard with a margin of %1").arg(heard->margin, 0, 'f', 2) : QStringLiteral("not heard");
+        qInfo("%lld utterances; wake phrase %s", qlonglong(utterances), qPrintable(verdict));
+        // Not yet with the echo: while the echo sounds, the canceller's suppression takes
+        // "Hey Kelvo" for echo and removes it nearly whole (frames of 1100-1900 RMS come out
+        // at 15-60, 30 dB down; only "stop", in a pause of the reply, is left), so the
+        // segmenter forms no utterance and no spotter has anything to hear. With the reply
+        // playing and no echo (3-5 dB off, unevenly) the phrase is heard.
+        if (echoGain > 0)
+            QEXPECT_FAIL("", "the canceller removes the user's words under the echo of the reply", Continue);
+        QVERIFY2(heard, "the wake phrase was not heard over the reply");
     }
 };
 
