@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -9,7 +8,9 @@ namespace kelvo::world {
 /// Asks for frames at a steady rate. A virtual display has no vsync, so a loop that asks
 /// for the next frame after each one would run as fast as the processor allows; the
 /// pacer aims at fixed deadlines instead, so whole-millisecond timers still average the
-/// exact rate.
+/// exact rate. The deadlines of every pacer in the process lie on one grid of the steady
+/// clock: pacers whose rates divide each other fall due together and share one frame
+/// instead of each asking for its own.
 class FramePacer : public QObject {
     Q_OBJECT
 
@@ -24,17 +25,20 @@ public:
     void stop();
     [[nodiscard]] bool isActive() const { return m_timer.isActive(); }
 
+    /// The first beat after `nowMs` on the grid of `periodMs`, counted from the steady
+    /// clock's zero.
+    [[nodiscard]] static double nextBeat(double nowMs, double periodMs);
+
 signals:
     void frameDue();
 
 private:
     void tick();
-    void scheduleNext();
+    void scheduleAt(double deadline, double now);
 
     QTimer m_timer;
-    QElapsedTimer m_clock;
     double m_period = 1000.0 / 60.0; // ms
-    double m_deadline = 0;           // ms on m_clock
+    double m_deadline = 0;           // ms on the steady clock
 };
 
 } // namespace kelvo::world

@@ -1,15 +1,17 @@
 #include "dialoghost.h"
 #include "formatdatetime.h"
 #include "lightcanvas.h"
+#include "slowpulse.h"
 #include "sparkline.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
 using namespace kelvo;
 
 // The shared building blocks of the views, as logic: dialogs, the date-time format, the
-// sparkline geometry and the light canvas's clock.
+// sparkline geometry, the light canvas's clock and the slow pulses' shared clock.
 class TestFrameBlocks : public QObject {
     Q_OBJECT
 
@@ -148,6 +150,72 @@ private slots:
     }
 
     // The light canvas on a clock the test turns by hand.
+    // A wave goes to `to` and back over one period; a ramp starts over.
+    void slowPulseShapes_data()
+    {
+        QTest::addColumn<SlowPulse::Shape>("shape");
+        QTest::addColumn<qint64>("elapsed");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("wave starts at from") << SlowPulse::Wave << qint64(0) << 1.0;
+        QTest::newRow("wave halfway there") << SlowPulse::Wave << qint64(250) << 0.775;
+        QTest::newRow("wave at to") << SlowPulse::Wave << qint64(500) << 0.55;
+        QTest::newRow("wave back") << SlowPulse::Wave << qint64(1000) << 1.0;
+        QTest::newRow("wave, a later period") << SlowPulse::Wave << qint64(3500) << 0.55;
+        QTest::newRow("ramp midway") << SlowPulse::Ramp << qint64(500) << 0.775;
+        QTest::newRow("ramp starts over") << SlowPulse::Ramp << qint64(1000) << 1.0;
+    }
+    void slowPulseShapes()
+    {
+        QFETCH(SlowPulse::Shape, shape);
+        QFETCH(qint64, elapsed);
+        QFETCH(double, expected);
+        QVERIFY(qAbs(SlowPulse::valueAt(shape, 1, 0.55, 1000, elapsed) - expected) < 1e-9);
+    }
+
+    // Every pulse moves on the same tick, so that many marks cost one redraw; the clock
+    // ticks only while a pulse runs, and a pulse that goes away while running leaves it.
+    void slowPulsesShareOneClock()
+    {
+        PulseClock &clock = PulseClock::shared();
+        qint64 now = 10'000;
+        clock.setTimeSource([&now] { return now; });
+
+        auto light = std::make_unique<SlowPulse>();
+        light->setRunning(true); // before its range, as QML may set it
+        light->setFrom(1);
+        light->setTo(0.5);
+        light->setPeriod(1000);
+        QCOMPARE(light->value(), 1.0);
+        QVERIFY(clock.isTicking());
+
+        now += 250;
+        SlowPulse ring;
+        ring.setFrom(1);
+        ring.setTo(2);
+        ring.setPeriod(1000);
+        QCOMPARE(ring.value(), 1.0); // stopped, it rests at from
+        ring.setRunning(true);
+
+        QSignalSpy lightMoved(light.get(), &SlowPulse::valueChanged);
+        QSignalSpy ringMoved(&ring, &SlowPulse::valueChanged);
+        now += 250;
+        clock.tick();
+        QCOMPARE(lightMoved.count(), 1);
+        QCOMPARE(ringMoved.count(), 1);
+        QCOMPARE(light->value(), 0.5);
+        QCOMPARE(ring.value(), 1.5);
+
+        light.reset();
+        QVERIFY(clock.isTicking());
+        now += 250;
+        clock.tick(); // must not reach the pulse that is gone
+        QCOMPARE(ring.value(), 2.0);
+
+        ring.setRunning(false);
+        QCOMPARE(ring.value(), 1.0);
+        QVERIFY(!clock.isTicking());
+    }
+
     void lightCanvasFadesThenStops()
     {
         qint64 now = 1000;

@@ -1,4 +1,5 @@
 import QtQuick
+import Kelvo.Views
 import Kelvo.Operator
 
 // The small pipeline of a mission card: the six edges with their classes and the six
@@ -35,13 +36,13 @@ Item {
             height: 24 * mini.height / 100
             radius: Math.min(6 * mini.width / 100, 6 * mini.height / 100)
             color: BoardPalette.stateColour(nodeState)
-            opacity: nodeState === "skipped" ? 0.35 : 1
-            SequentialAnimation on opacity {
+            opacity: nodeState === "skipped" ? 0.35 : pulse.value
+            SlowPulse {
+                id: pulse
                 running: block.nodeState === "working"
-                loops: Animation.Infinite
-                onRunningChanged: if (!running) block.opacity = Qt.binding(() => block.nodeState === "skipped" ? 0.35 : 1)
-                NumberAnimation { to: 0.55; duration: 500; easing.type: Easing.InOutSine }
-                NumberAnimation { to: 1; duration: 500; easing.type: Easing.InOutSine }
+                from: 1
+                to: 0.55
+                period: 1000
             }
         }
     }

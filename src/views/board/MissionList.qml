@@ -127,12 +127,13 @@ Column {
                                 height: 7
                                 radius: 3.5
                                 color: BoardPalette.toneColour(row.item.tone ?? "")
-                                SequentialAnimation on opacity {
+                                opacity: lightPulse.value
+                                SlowPulse {
+                                    id: lightPulse
                                     running: row.item.tone === "running"
-                                    loops: Animation.Infinite
-                                    onRunningChanged: if (!running) light.opacity = 1
-                                    NumberAnimation { to: 0.55; duration: 500 }
-                                    NumberAnimation { to: 1; duration: 500 }
+                                    from: 1
+                                    to: 0.55
+                                    period: 1000
                                 }
                             }
                             Column {

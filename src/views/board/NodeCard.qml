@@ -1,4 +1,5 @@
 import QtQuick
+import Kelvo.Views
 import QtQuick.Shapes
 import Kelvo.Theme
 
@@ -21,14 +22,14 @@ Rectangle {
     border.color: node.selected ? Theme.accent
                 : nodeState === "idle" ? Theme.line2
                 : Qt.rgba(stateColour.r, stateColour.g, stateColour.b, 0.45)
-    opacity: nodeState === "skipped" ? 0.5 : 1
+    opacity: nodeState === "skipped" ? 0.5 : pulse.value
 
-    SequentialAnimation on opacity {
+    SlowPulse {
+        id: pulse
         running: card.nodeState === "working" && card.visible
-        loops: Animation.Infinite
-        onRunningChanged: if (!running) card.opacity = Qt.binding(() => card.nodeState === "skipped" ? 0.5 : 1)
-        NumberAnimation { to: 0.55; duration: 500; easing.type: Easing.InOutSine }
-        NumberAnimation { to: 1; duration: 500; easing.type: Easing.InOutSine }
+        from: 1
+        to: 0.55
+        period: 1000
     }
 
     Loader {

@@ -1,4 +1,5 @@
 import QtQuick
+import Kelvo.Views
 import Kelvo.Theme
 import Kelvo.Operator
 
@@ -44,12 +45,13 @@ Flow {
                         height: 7
                         radius: 3.5
                         color: card.stateColour
-                        SequentialAnimation on opacity {
+                        opacity: lightPulse.value
+                        SlowPulse {
+                            id: lightPulse
                             running: card.op.state === "working"
-                            loops: Animation.Infinite
-                            onRunningChanged: if (!running) light.opacity = 1
-                            NumberAnimation { to: 0.55; duration: 500 }
-                            NumberAnimation { to: 1; duration: 500 }
+                            from: 1
+                            to: 0.55
+                            period: 1000
                         }
                     }
                     Text {

@@ -1,4 +1,5 @@
 import QtQuick
+import Kelvo.Views
 import QtQuick.Shapes
 
 // One edge of a pipeline diagram, stretched with the 100 × 100 box while its stroke keeps
@@ -31,15 +32,15 @@ Shape {
     // Dash lengths in pixels; Qt counts them in stroke widths.
     readonly property var dashPixels: edgeClass === "on" ? [6, 6] : edgeClass === "next" ? [4, 5]
         : edgeClass === "skip" ? [2, 4] : []
-    property real flow: 0
+    readonly property real flow: flowPulse.value
 
-
-    NumberAnimation on flow {
+    SlowPulse {
+        id: flowPulse
         running: edge.animated && edge.edgeClass === "on" && edge.visible
+        shape: SlowPulse.Ramp
         from: 0
         to: -24
-        duration: 900
-        loops: Animation.Infinite
+        period: 900
     }
 
     ShapePath {

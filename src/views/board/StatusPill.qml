@@ -1,4 +1,5 @@
 import QtQuick
+import Kelvo.Views
 import Kelvo.Theme
 
 // A mission's status capsule, coloured by its tone; a running status blinks.
@@ -28,11 +29,13 @@ Rectangle {
         font.letterSpacing: 1
     }
 
-    SequentialAnimation on opacity {
+    opacity: pulse.value
+
+    SlowPulse {
+        id: pulse
         running: pill.tone === "running" && pill.visible
-        loops: Animation.Infinite
-        onRunningChanged: if (!running) pill.opacity = 1
-        NumberAnimation { to: 0.55; duration: 800; easing.type: Easing.InOutSine }
-        NumberAnimation { to: 1; duration: 800; easing.type: Easing.InOutSine }
+        from: 1
+        to: 0.55
+        period: 1600
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Kelvo.Views
 import Kelvo.Theme
 
 // One member of the team on the canvas: an icon, the name over its role, a status badge
@@ -96,12 +97,13 @@ Item {
                     height: 6
                     radius: 3
                     color: root.card.on ? Theme.accent : Theme.dim
-                    SequentialAnimation on opacity {
+                    opacity: dotPulse.value
+                    SlowPulse {
+                        id: dotPulse
                         running: root.card.on === true
-                        loops: Animation.Infinite
-                        NumberAnimation { from: 1; to: 0.3; duration: 700; easing.type: Easing.InOutSine }
-                        NumberAnimation { from: 0.3; to: 1; duration: 700; easing.type: Easing.InOutSine }
-                        onStopped: dot.opacity = 1
+                        from: 1
+                        to: 0.3
+                        period: 1400
                     }
                 }
                 Text {

@@ -1,4 +1,5 @@
 import QtQuick
+import Kelvo.Views
 import QtQuick.Shapes
 import Kelvo.Theme
 
@@ -61,11 +62,13 @@ Item {
             color: "transparent"
             border.width: 2
             border.color: row.mint
-            SequentialAnimation on scale {
+            scale: ringPulse.value
+            SlowPulse {
+                id: ringPulse
                 running: row.isNow
-                loops: Animation.Infinite
-                NumberAnimation { from: 1; to: 1.25; duration: 900; easing.type: Easing.InOutSine }
-                NumberAnimation { from: 1.25; to: 1; duration: 900; easing.type: Easing.InOutSine }
+                from: 1
+                to: 1.25
+                period: 1800
             }
         }
         // A dashed ring for what comes next.

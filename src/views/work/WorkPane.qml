@@ -114,11 +114,14 @@ Item {
                         GradientStop { position: 0.5; color: Qt.rgba(127 / 255, 227 / 255, 182 / 255, 0.06) }
                         GradientStop { position: 1; color: "transparent" }
                     }
-                    NumberAnimation on x {
+                    x: sheenPulse.value
+                    SlowPulse {
+                        id: sheenPulse
+                        running: true
+                        shape: SlowPulse.Ramp
                         from: -140
                         to: goalsPanel.width + 70
-                        duration: 3600
-                        loops: Animation.Infinite
+                        period: 3600
                     }
                 }
 
@@ -250,11 +253,13 @@ Item {
                                 radius: 4
                                 anchors.verticalCenter: parent.verticalCenter
                                 color: modelData.enabled ? pane.mint : Theme.dim
-                                SequentialAnimation on opacity {
+                                opacity: dotPulse.value
+                                SlowPulse {
+                                    id: dotPulse
                                     running: modelData.enabled
-                                    loops: Animation.Infinite
-                                    NumberAnimation { to: 0.35; duration: 800; easing.type: Easing.InOutSine }
-                                    NumberAnimation { to: 1; duration: 800; easing.type: Easing.InOutSine }
+                                    from: 1
+                                    to: 0.35
+                                    period: 1600
                                 }
                             }
                             Column {
@@ -360,12 +365,14 @@ Item {
             width: 7
             height: parent.height
             clip: true
-            property real offset: 0
-            NumberAnimation on offset {
+            readonly property real offset: dashPulse.value
+            SlowPulse {
+                id: dashPulse
+                running: true
+                shape: SlowPulse.Ramp
                 from: 0
                 to: 254
-                duration: 3400 * 254 / Math.max(254, river.height)
-                loops: Animation.Infinite
+                period: 3400 * 254 / Math.max(254, river.height)
             }
             Repeater {
                 model: Math.ceil(river.height / 254) + 1
