@@ -16,10 +16,10 @@ double FramePace::rate(const PaceInputs &in)
         return 0;
     const double screen = plausibleScreenRate(in.screenRate);
     if (!in.calm)
-        return screen;
-    if (in.covered)
+        return in.covered ? std::min(kCalmRate, screen) : screen;
+    if (in.covered || !in.windowActive)
         return 0;
-    return std::min(in.windowActive ? kCalmRate : kBackgroundRate, screen);
+    return std::min(kCalmRate, screen);
 }
 
 } // namespace kelvo::world

@@ -18,14 +18,13 @@ struct PaceInputs {
 };
 
 /// The world's frame rate: none while nobody can see it, the screen's rate while
-/// something moves (in front or behind another window), and while only the idle breathing
-/// goes on, less in front, a few frames a second behind another window and none under a
-/// view.
+/// something moves in it, and while only the idle breathing goes on, less in front and none
+/// behind another window or under a view. What shows through a view's glass moves at the
+/// calm rate even when something moves in it: the eye is on the view.
 class FramePace {
 public:
     /// The idle breathing turns the main orb's face by under 2 px a frame at this rate.
     static constexpr double kCalmRate = 15;
-    static constexpr double kBackgroundRate = 4;
     /// How long after the last stir the world counts as calm.
     static constexpr int kCalmAfterMs = 2000;
     /// A voice level above this stirs the world; the murmur of a quiet room does not.

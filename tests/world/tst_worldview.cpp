@@ -288,9 +288,9 @@ private slots:
         m_world->setLevelSource({});
     }
 
-    // Behind another window the calm world draws a few frames a second, and coming back
-    // to the front brings the full rate at once.
-    void slowsBehindAnotherWindow()
+    // Behind another window the calm world stands still; what stirs it there moves it at the
+    // screen's rate, and coming back to the front brings the full rate at once.
+    void standsStillBehindAnotherWindow()
     {
         m_world->setCalmDelay(50);
         auto restore = qScopeGuard([this] { m_world->setCalmDelay(FramePace::kCalmAfterMs); });
@@ -300,7 +300,12 @@ private slots:
         other.show();
         other.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        QTRY_COMPARE(m_world->frameRate(), FramePace::kBackgroundRate);
+        QTRY_COMPARE(m_world->frameRate(), 0.0);
+
+        m_world->setAssistantState(QStringLiteral("speaking")); // a reply comes in
+        QVERIFY(m_world->frameRate() > FramePace::kCalmRate);
+        m_world->setAssistantState(QStringLiteral("idle"));
+        QTRY_COMPARE(m_world->frameRate(), 0.0);
 
         other.hide();
         m_view.requestActivate();
@@ -309,7 +314,7 @@ private slots:
     }
 
     // Under a view the calm world stands still: the pointer over the view does not stir it,
-    // frames the view asks for do not move it, and the assistant's state still does.
+    // frames the view asks for do not move it, and the assistant's state still does, slowly.
     void standsStillUnderAView()
     {
         m_world->setCalmDelay(50);
@@ -343,8 +348,9 @@ private slots:
         QCOMPARE(m_world->scene()->mainOrb().uniforms.time, stillAt);
         QVERIFY(m_world->copiedFrames() > 0);
 
+        // The state still moves it, at the calm rate: the eye is on the view.
         m_world->setAssistantState(QStringLiteral("speaking"));
-        QVERIFY(m_world->frameRate() > FramePace::kCalmRate);
+        QCOMPARE(m_world->frameRate(), FramePace::kCalmRate);
         QTRY_VERIFY(advanced.count() >= 3);
         m_world->setAssistantState(QStringLiteral("idle"));
         QTRY_COMPARE(m_world->frameRate(), 0.0);
