@@ -267,14 +267,23 @@ int main(int argc, char **argv)
     window->requestActivate();
     if (!QTest::qWaitForWindowActive(window))
         std::fprintf(stderr, "app_bench: the window did not become active\n");
-    for (const QString &name : parser.value(QStringLiteral("hide")).split(u',', Qt::SkipEmptyParts)) {
-        auto *item = window->findChild<QQuickItem *>(name);
-        if (!item) {
-            std::fprintf(stderr, "app_bench: no item named %s\n", qPrintable(name));
-            return 1;
-        }
-        item->setVisible(false);
-    }
+    // The items of a view exist only while it is open: what is named is hidden at the start
+    // and again in every state.
+    const QStringList hiddenNames = parser.value(QStringLiteral("hide")).split(u',', Qt::SkipEmptyParts);
+    QStringList neverFound = hiddenNames;
+    const auto hideNamed = [&] {
+        // Through the visual tree: a repeater's items are not QObject children of the window.
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            if (hiddenNames.contains(item->objectName())) {
+                item->setVisible(false);
+                neverFound.removeAll(item->objectName());
+            }
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(window->contentItem());
+    };
+    hideNamed();
 
     // A voice: syllables of about 180 ms over a slow phrase envelope, fed to the level
     // meter as the speech queue feeds it while a reply plays.
@@ -386,6 +395,7 @@ int main(int argc, char **argv)
             continue;
         state.enter();
         QTest::qWait(int((settle + state.settleSeconds) * 1000));
+        hideNamed();
         if (!shots.isEmpty() && window->isVisible() && window->visibility() != QWindow::Minimized)
             window->grabWindow().save(QDir(shots).filePath(state.name + QStringLiteral(".png")));
         recorder.begin();
@@ -409,6 +419,8 @@ int main(int argc, char **argv)
         state.leave();
         QTest::qWait(300);
     }
+    for (const QString &name : neverFound)
+        std::fprintf(stderr, "app_bench: no item named %s in any state\n", qPrintable(name));
     std::printf("PSS after the states: %.1f MB\n", pssMegabytes());
     printLoad("after");
     return 0;
