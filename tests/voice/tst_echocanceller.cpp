@@ -109,7 +109,7 @@ private slots:
         std::vector<float> echo(chunk), reflection(chunk), voice(chunk);
         qsizetype next = 0;          // the next clip of the reply
         double clipHandedOverMs = 0; // when the feed handed over the last sample of the clip before
-        double nextPullMs = 500, nextDeliveryMs = 0;
+        double nextPullMs = 500, capturedEndMs = chunkMs, nextDeliveryMs = capturedEndMs + 9;
         double backlogMs = 0; // the longest the output lagged behind the input
         int pulls = 0;
         while (nowMs < totalMs) {
@@ -133,8 +133,8 @@ private slots:
                 ++pulls;
                 nextPullMs = 500 + 20.0 * pulls + 6 * std::sin(pulls * 0.7);
             } else {
-                // The 20 ms captured until 4…14 ms ago.
-                const double capturedEndMs = nowMs - 9 - 5 * std::sin(nowMs * 1.3);
+                // The 20 ms captured until 4…14 ms ago: one after the other, as a
+                // microphone records, only handed over at uneven moments.
                 const double delayMs = nowMs < changeMs ? echoDelayMs : laterDelayMs;
                 played->read(echo, rate, capturedEndMs - delayMs);
                 played->read(reflection, rate, capturedEndMs - delayMs - 7);
@@ -145,7 +145,8 @@ private slots:
                 input.insert(input.end(), delivery.begin(), delivery.end());
                 pipeline.push(delivery, nowMs);
                 backlogMs = std::max(backlogMs, 1000.0 * double(input.size() - output.size()) / rate);
-                nextDeliveryMs += chunkMs;
+                capturedEndMs += chunkMs;
+                nextDeliveryMs = capturedEndMs + 9 + 5 * std::sin(capturedEndMs * 1.3);
             }
         }
         // Held back while the canceller first learnt, but not for longer than that, and
@@ -156,7 +157,7 @@ private slots:
         QVERIFY(!pipeline.warmingUp());
         QVERIFY(output.size() + 2 * pcmblock::blockSamples >= input.size());
 
-        // The input is captured from 0 (its first delivery at 20 ms): index = ms × rate.
+        // The input is captured from 0 on without a gap: index = ms × rate.
         auto at = [](double ms) { return qsizetype(ms * rate / 1000); };
         auto reduction = [&](double from, double to) {
             return decibels(energy(input, at(from), at(to)) / std::max(energy(output, at(from), at(to)), 1e-12));
@@ -277,13 +278,6 @@ private slots:
         const auto heard = devbridge::WakeSpotter::instance().findInRecording(samples, QStringLiteral("Kelvo"), &utterances);
         const QString verdict = heard ? QStringLiteral("heard with a margin of %1").arg(heard->margin, 0, 'f', 2) : QStringLiteral("not heard");
         qInfo("%lld utterances; wake phrase %s", qlonglong(utterances), qPrintable(verdict));
-        // Not yet with the echo: while the echo sounds, the canceller's suppression takes
-        // "Hey Kelvo" for echo and removes it nearly whole (frames of 1100-1900 RMS come out
-        // at 15-60, 30 dB down; only "stop", in a pause of the reply, is left), so the
-        // segmenter forms no utterance and no spotter has anything to hear. With the reply
-        // playing and no echo (3-5 dB off, unevenly) the phrase is heard.
-        if (echoGain > 0)
-            QEXPECT_FAIL("", "the canceller removes the user's words under the echo of the reply", Continue);
         QVERIFY2(heard, "the wake phrase was not heard over the reply");
     }
 };

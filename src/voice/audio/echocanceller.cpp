@@ -1,7 +1,10 @@
 #include "echocanceller.h"
 
+#include <speex/speex_echo.h>
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace kelvo {
@@ -11,6 +14,15 @@ namespace {
 bool isNativeRate(int rate)
 {
     return rate == 8000 || rate == 16000 || rate == 32000 || rate == 48000;
+}
+
+// The linear filter's reach behind its far end: the pipeline keeps the echo 30…140 ms
+// behind it, and a reflection follows a few ms later.
+constexpr int linearFilterMs = 200;
+
+spx_int16_t toPcm(float sample)
+{
+    return spx_int16_t(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
 }
 
 } // namespace
@@ -25,11 +37,30 @@ Result<std::unique_ptr<EchoCanceller>> EchoCanceller::create(int sampleRate)
     Result<std::unique_ptr<webrtc::AudioProcessing>> processing = makeProcessing(sampleRate);
     if (!processing.ok())
         return processing.error();
-    return std::unique_ptr<EchoCanceller>(new EchoCanceller(sampleRate, std::move(processing).value()));
+    LinearFilter linear = makeLinearFilter(sampleRate);
+    if (!linear)
+        return Result<std::unique_ptr<EchoCanceller>>::failure(QStringLiteral("the echo filter could not be set up"));
+    return std::unique_ptr<EchoCanceller>(new EchoCanceller(sampleRate, std::move(linear), std::move(processing).value()));
+}
+
+void EchoCanceller::LinearFilterDeleter::operator()(SpeexEchoState_ *state) const
+{
+    speex_echo_state_destroy(state);
+}
+
+EchoCanceller::LinearFilter EchoCanceller::makeLinearFilter(int sampleRate)
+{
+    LinearFilter filter(speex_echo_state_init(sampleRate / 100, sampleRate * linearFilterMs / 1000));
+    if (filter)
+        speex_echo_ctl(filter.get(), SPEEX_ECHO_SET_SAMPLING_RATE, &sampleRate);
+    return filter;
 }
 
 Result<std::unique_ptr<webrtc::AudioProcessing>> EchoCanceller::makeProcessing(int sampleRate)
 {
+    // Moderate suppression: at high, whatever the user says while the echo sounds is taken
+    // for echo and removed whole (about 30 dB), so the wake phrase is not heard over a
+    // reply. The linear filter before it has already taken most of the echo.
     // Noise suppression stays at its lowest level: the listener is a speech recogniser,
     // and stronger levels ate the onset of words ("Hey Kelvo" came out as "...B AY M")
     // and turned the phones of what remained into others.
@@ -47,7 +78,7 @@ Result<std::unique_ptr<webrtc::AudioProcessing>> EchoCanceller::makeProcessing(i
         stream = webrtc::StreamConfig(sampleRate, 1);
     const bool configured = apm->Initialize(streams) == webrtc::AudioProcessing::kNoError
         && apm->echo_cancellation()->enable_drift_compensation(false) == webrtc::AudioProcessing::kNoError
-        && apm->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kHighSuppression) == webrtc::AudioProcessing::kNoError
+        && apm->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kModerateSuppression) == webrtc::AudioProcessing::kNoError
         && apm->echo_cancellation()->Enable(true) == webrtc::AudioProcessing::kNoError
         && apm->noise_suppression()->set_level(webrtc::NoiseSuppression::kLow) == webrtc::AudioProcessing::kNoError
         && apm->noise_suppression()->Enable(true) == webrtc::AudioProcessing::kNoError
@@ -59,13 +90,14 @@ Result<std::unique_ptr<webrtc::AudioProcessing>> EchoCanceller::makeProcessing(i
 
 void EchoCanceller::restart()
 {
+    speex_echo_state_reset(m_linear.get());
     Result<std::unique_ptr<webrtc::AudioProcessing>> processing = makeProcessing(m_sampleRate);
     if (processing.ok())
         m_processing = std::move(processing).value();
 }
 
-EchoCanceller::EchoCanceller(int sampleRate, std::unique_ptr<webrtc::AudioProcessing> processing)
-    : m_sampleRate(sampleRate), m_processing(std::move(processing))
+EchoCanceller::EchoCanceller(int sampleRate, LinearFilter linear, std::unique_ptr<webrtc::AudioProcessing> processing)
+    : m_sampleRate(sampleRate), m_linear(std::move(linear)), m_processing(std::move(processing))
 {
 }
 
@@ -83,6 +115,14 @@ void EchoCanceller::processFrame(std::span<float> nearFrame, std::span<const flo
     std::vector<float> far(frame, 0.0f);
     if (farFrame.size() == frame)
         std::copy(farFrame.begin(), farFrame.end(), far.begin());
+
+    // The linear stage, on 16-bit samples.
+    std::vector<spx_int16_t> micPcm(frame), farPcm(frame), linearOut(frame);
+    std::transform(nearFrame.begin(), nearFrame.end(), micPcm.begin(), toPcm);
+    std::transform(far.begin(), far.end(), farPcm.begin(), toPcm);
+    speex_echo_cancellation(m_linear.get(), micPcm.data(), farPcm.data(), linearOut.data());
+    std::transform(linearOut.begin(), linearOut.end(), nearFrame.begin(), [](spx_int16_t s) { return float(s) / 32768.0f; });
+
     const float *farChannels[] = {far.data()};
     float *farOut[] = {far.data()};
     m_processing->ProcessReverseStream(farChannels, stream, stream, farOut);
