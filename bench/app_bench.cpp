@@ -383,7 +383,7 @@ int main(int argc, char **argv)
     std::printf("app_bench: %dx%d, %.1f s per state after %.1f s settling\n", window->width(), window->height(), seconds,
                 settle);
     std::printf("%-11s %7s %6s %8s %9s %9s %9s %9s %7s %7s %7s  %s\n", "state", "cpu %", "fps", "cpu/frm", "int p50",
-                "int p95", "work p50", "work p95", "pss in", "priv in", "pss out", "window");
+                "int p95", "work p50", "work p95", "pss in", "anon in", "pss out", "window");
     for (const State &state : states) {
         if (!only.isEmpty() && !only.contains(state.name))
             continue;
@@ -412,7 +412,7 @@ int main(int argc, char **argv)
         std::printf("%-11s %7.1f %6.1f %8.1f %9.1f %9.1f %9.1f %9.1f %7.1f %7.1f %7.1f  %s\n", qPrintable(state.name),
                     100.0 * cpu / elapsed, double(f.frames) / elapsed, f.frames > 0 ? 1000.0 * cpu / f.frames : 0.0,
                     percentile(f.intervals, 0.5), percentile(f.intervals, 0.95), percentile(f.work, 0.5),
-                    percentile(f.work, 0.95), in.pss / 1024, in.privateKb / 1024, membench::total().pss / 1024, note);
+                    percentile(f.work, 0.95), in.pss / 1024, in.anonymousKb / 1024, membench::total().pss / 1024, note);
         std::fflush(stdout);
     }
     membench::printBreakdown();

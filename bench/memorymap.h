@@ -19,7 +19,10 @@ namespace membench {
 struct Mapping {
     quint64 start = 0, end = 0;
     QByteArray perms, path;
-    double pss = 0, privateKb = 0, swapPss = 0;
+    double pss = 0, privateKb = 0;
+    // Memory of the process's own making (heaps, stacks, anonymous blocks), as opposed
+    // to pages of files that other processes may share.
+    [[nodiscard]] bool anonymous() const { return path.isEmpty() || path == "[heap]" || path == "[stack]"; }
 };
 
 inline QList<Mapping> readMappings()
@@ -104,7 +107,7 @@ inline std::string kindOf(const QList<Mapping> &all, qsizetype i)
 }
 
 struct Totals {
-    double pss = 0, privateKb = 0;
+    double pss = 0, privateKb = 0, anonymousKb = 0;
 };
 
 /// PSS and private memory by kind, in kB.
@@ -126,6 +129,8 @@ inline Totals total()
     for (const Mapping &m : readMappings()) {
         sum.pss += m.pss;
         sum.privateKb += m.privateKb;
+        if (m.anonymous())
+            sum.anonymousKb += m.pss;
     }
     return sum;
 }
