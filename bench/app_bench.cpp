@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "memorymap.h"
 #include "processtime.h"
 
 #include <algorithm>
@@ -214,6 +215,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("screenshots"), QStringLiteral("save the window of each state into DIR"),
                       QStringLiteral("dir")});
     parser.addOption({QStringLiteral("hide"), QStringLiteral("hide the items of these object names"), QStringLiteral("names")});
+    parser.addOption({QStringLiteral("smaps"), QStringLiteral("copy this process's list of mappings at the end into FILE"),
+                      QStringLiteral("file")});
     parser.process(app);
     const double seconds = parser.value(QStringLiteral("seconds")).toDouble();
     const double settle = parser.value(QStringLiteral("settle")).toDouble();
@@ -388,8 +391,8 @@ int main(int argc, char **argv)
     FrameRecorder recorder(*window);
     std::printf("app_bench: %dx%d, %.1f s per state after %.1f s settling\n", window->width(), window->height(), seconds,
                 settle);
-    std::printf("%-11s %7s %6s %8s %9s %9s %9s %9s  %s\n", "state", "cpu %", "fps", "cpu/frm", "int p50", "int p95",
-                "work p50", "work p95", "window");
+    std::printf("%-11s %7s %6s %8s %9s %9s %9s %9s %7s %7s %7s  %s\n", "state", "cpu %", "fps", "cpu/frm", "int p50",
+                "int p95", "work p50", "work p95", "pss in", "anon in", "pss out", "window");
     for (const State &state : states) {
         if (!only.isEmpty() && !only.contains(state.name))
             continue;
@@ -412,16 +415,26 @@ int main(int argc, char **argv)
             : window->visibility() == QWindow::Minimized                  ? "minimised"
             : window->isActive()                                          ? "active"
                                                                           : "not active";
-        std::printf("%-11s %7.1f %6.1f %8.1f %9.1f %9.1f %9.1f %9.1f  %s\n", qPrintable(state.name), 100.0 * cpu / elapsed,
-                    double(f.frames) / elapsed, f.frames > 0 ? 1000.0 * cpu / f.frames : 0.0, percentile(f.intervals, 0.5),
-                    percentile(f.intervals, 0.95), percentile(f.work, 0.5), percentile(f.work, 0.95), note);
-        std::fflush(stdout);
+        // The memory in the state, and once it has been left (MB).
+        const membench::Totals in = membench::total();
         state.leave();
         QTest::qWait(300);
+        std::printf("%-11s %7.1f %6.1f %8.1f %9.1f %9.1f %9.1f %9.1f %7.1f %7.1f %7.1f  %s\n", qPrintable(state.name),
+                    100.0 * cpu / elapsed, double(f.frames) / elapsed, f.frames > 0 ? 1000.0 * cpu / f.frames : 0.0,
+                    percentile(f.intervals, 0.5), percentile(f.intervals, 0.95), percentile(f.work, 0.5),
+                    percentile(f.work, 0.95), in.pss / 1024, in.anonymousKb / 1024, membench::total().pss / 1024, note);
+        std::fflush(stdout);
+    }
+    membench::printBreakdown();
+    if (const QString smaps = parser.value(QStringLiteral("smaps")); !smaps.isEmpty()) {
+        QFile in(QStringLiteral("/proc/self/smaps")), out(smaps);
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(in.readAll());
     }
     for (const QString &name : neverFound)
         std::fprintf(stderr, "app_bench: no item named %s in any state\n", qPrintable(name));
     std::printf("PSS after the states: %.1f MB\n", pssMegabytes());
     printLoad("after");
+    std::fflush(stdout);
     return 0;
 }

@@ -44,6 +44,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <qcoro/qcorotask.h>
@@ -87,12 +89,25 @@ void AppRoot::trimAfterClosing(QQuickWindow &window)
     });
 }
 
-// The engine goes first so that no binding outlives the objects it reads.
+// The engine goes first so that no binding outlives the objects it reads. Then the
+// requests still in flight end while everything that awaits them still exists: a reply
+// left to the network manager, which goes last, would resume its reader (a running
+// mission's step) into objects already gone. What an ended request starts is ended too.
 AppRoot::~AppRoot()
 {
     const auto roots = m_engine.rootObjects();
     for (QObject *root : roots)
         delete root;
+    for (int round = 0; round < 16; ++round) {
+        QList<QPointer<QNetworkReply>> replies;
+        for (QNetworkReply *reply : m_network.findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly))
+            replies.append(reply);
+        if (replies.isEmpty())
+            break;
+        // Ending one may end another: each is deleted only while it still exists.
+        for (const QPointer<QNetworkReply> &reply : std::as_const(replies))
+            delete reply.get();
+    }
 }
 
 QQuickWindow *AppRoot::window() const

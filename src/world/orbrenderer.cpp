@@ -220,8 +220,15 @@ void OrbRenderer::paint()
     m_drawnViewport = m_frame.viewport;
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    if (!same)
+    if (!same) {
         m_stillValid = false;
+        // A world that moves on needs no picture: its full-window framebuffer goes once
+        // the world has moved for a while, and comes again when it next stands still.
+        if (m_still && ++m_movingFrames >= kKeepStillWhileMoving)
+            m_still.reset();
+    } else {
+        m_movingFrames = 0;
+    }
     if (m_repeats >= 2 && (m_stillValid || keepStill(GLuint(target)))) {
         copyStill(GLuint(target));
         ++m_copiedFrames;

@@ -64,6 +64,10 @@ public:
     /// How many frames were copied from the picture of a world standing still instead of
     /// drawn afresh.
     [[nodiscard]] int copiedFrames() const { return m_copiedFrames; }
+    /// Whether the still picture's framebuffer is held.
+    [[nodiscard]] bool holdsStill() const { return m_still != nullptr; }
+    /// Frames the world moves before the still picture's framebuffer is let go.
+    static constexpr int kKeepStillWhileMoving = 30;
 
 signals:
     /// The first frame was drawn.
@@ -131,6 +135,7 @@ private:
     QRect m_drawnViewport;
     std::unique_ptr<QOpenGLFramebufferObject> m_still;
     bool m_stillValid = false;
+    int m_movingFrames = 0; // drawn afresh in a row since the world last stood still
     int m_copiedFrames = 0;
 };
 

@@ -417,6 +417,7 @@ void WorldView::syncFrame()
     frame.serial = m_serial;
     m_renderer->setFrame(std::move(frame));
     m_copiedFrames = m_renderer->copiedFrames();
+    m_holdsStill = m_renderer->holdsStill();
 }
 
 void WorldView::releaseResources()

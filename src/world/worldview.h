@@ -83,6 +83,8 @@ public:
     /// Frames whose world was copied from its picture standing still rather than drawn
     /// afresh, as of the last frame; for inspection.
     [[nodiscard]] int copiedFrames() const { return m_copiedFrames; }
+    /// Whether the renderer holds the still world's picture (as of the last frame).
+    [[nodiscard]] bool holdsStillPicture() const { return m_holdsStill; }
 
     /// The scene as it stands, for inspection; null while not built.
     [[nodiscard]] const WorldScene *scene() const { return m_scene.get(); }
@@ -169,6 +171,7 @@ private:
     quint64 m_generation = 0; // which build a renderer's news belongs to
     quint64 m_serial = 0;     // counts the changes to what the world shows
     int m_copiedFrames = 0;   // read from the renderer during the sync
+    bool m_holdsStill = false; // likewise
 };
 
 } // namespace kelvo::world

@@ -391,6 +391,12 @@ private slots:
         QVERIFY(centreColour(drawn).g > 20); // the main orb is there to compare
         QVERIFY(largestDifference(drawn, copy) <= 2);
         QVERIFY(largestDifference(copy, copyAgain) == 0);
+
+        // Moving again, the world lets its picture go after a while.
+        QVERIFY(m_world->holdsStillPicture());
+        m_world->setCovered(false);
+        QTRY_VERIFY(!m_world->holdsStillPicture());
+        QVERIFY(centreColour(m_view.grabWindow()).g > 20);
     }
 
     // Hidden, the world leaves the window to its background even when something else
