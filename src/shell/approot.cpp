@@ -73,7 +73,9 @@ AppRoot::AppRoot(AppDescription description)
 void AppRoot::trimAfterClosing(QQuickWindow &window)
 {
     // Once a view or a specialist's windows have closed and the next frame has let go of
-    // their nodes, the heap gives back the pages they left free.
+    // their nodes, the heap gives back the pages they left free. The script heap is
+    // collected first: its wrappers of the closed view's objects hold the view's compiled
+    // components, which the cache can only drop once nothing refers to them.
     QObject::connect(m_frame.get(), &FrameState::coverChanged, &window,
                      [this, &window, wasInFront = m_frame->worldInFront()]() mutable {
         const bool inFront = m_frame->worldInFront();
@@ -82,6 +84,7 @@ void AppRoot::trimAfterClosing(QQuickWindow &window)
         if (!closed)
             return;
         QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] {
+            m_engine.collectGarbage();
             m_engine.trimComponentCache();
             malloc_trim(0);
         },
