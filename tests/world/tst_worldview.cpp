@@ -118,6 +118,19 @@ class TestWorldView : public QObject {
         QCoreApplication::sendEvent(&m_view, &event);
     }
 
+    // A world that calms down within 50 ms, with no voice and the assistant idle; the guard
+    // gives back the usual delay and uncovers it.
+    [[nodiscard]] auto quietWorld()
+    {
+        m_world->setCalmDelay(50);
+        m_world->setLevelSource({});
+        m_world->setAssistantState(QStringLiteral("idle"));
+        return qScopeGuard([this] {
+            m_world->setCalmDelay(FramePace::kCalmAfterMs);
+            m_world->setCovered(false);
+        });
+    }
+
 private slots:
     void initTestCase()
     {
@@ -317,13 +330,7 @@ private slots:
     // frames the view asks for do not move it, and the assistant's state still does, slowly.
     void standsStillUnderAView()
     {
-        m_world->setCalmDelay(50);
-        auto restore = qScopeGuard([this] {
-            m_world->setCalmDelay(FramePace::kCalmAfterMs);
-            m_world->setCovered(false);
-        });
-        m_world->setLevelSource({});
-        m_world->setAssistantState(QStringLiteral("idle"));
+        auto restore = quietWorld();
         m_view.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&m_view));
         QSignalSpy advanced(m_world, &WorldView::frameAdvanced);
@@ -365,13 +372,7 @@ private slots:
     // than drawn point by point: the copy is the picture the points drew.
     void stillWorldIsCopied()
     {
-        m_world->setCalmDelay(50);
-        auto restore = qScopeGuard([this] {
-            m_world->setCalmDelay(FramePace::kCalmAfterMs);
-            m_world->setCovered(false);
-        });
-        m_world->setLevelSource({});
-        m_world->setAssistantState(QStringLiteral("idle"));
+        auto restore = quietWorld();
         m_world->setCovered(true);
         QTRY_COMPARE(m_world->frameRate(), 0.0);
         // A change of the veil, and back: the next frame is drawn afresh.

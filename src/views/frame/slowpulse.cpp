@@ -78,39 +78,22 @@ void SlowPulse::setRunning(bool running)
 
 void SlowPulse::setFrom(qreal from)
 {
-    if (m_from == from)
-        return;
-    m_from = from;
-    emit rangeChanged();
-    refresh();
+    setRangeField(m_from, from);
 }
 
 void SlowPulse::setTo(qreal to)
 {
-    if (m_to == to)
-        return;
-    m_to = to;
-    emit rangeChanged();
-    refresh();
+    setRangeField(m_to, to);
 }
 
 void SlowPulse::setPeriod(int milliseconds)
 {
-    milliseconds = std::max(1, milliseconds);
-    if (m_period == milliseconds)
-        return;
-    m_period = milliseconds;
-    emit rangeChanged();
-    refresh();
+    setRangeField(m_period, std::max(1, milliseconds));
 }
 
 void SlowPulse::setShape(Shape shape)
 {
-    if (m_shape == shape)
-        return;
-    m_shape = shape;
-    emit rangeChanged();
-    refresh();
+    setRangeField(m_shape, shape);
 }
 
 qreal SlowPulse::valueAt(Shape shape, qreal from, qreal to, int period, qint64 elapsed)

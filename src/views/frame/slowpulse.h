@@ -90,6 +90,15 @@ signals:
 
 private:
     friend class PulseClock;
+    template <typename T>
+    void setRangeField(T &field, T value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        emit rangeChanged();
+        refresh();
+    }
     void step(qint64 now);
     /// The value for the present moment, after a property changed.
     void refresh();
