@@ -36,8 +36,10 @@ void SettingsController::save()
 {
     [](QPointer<SettingsController> self, SettingsStore &store, Settings record) -> QCoro::Task<> {
         co_await store.saveSettings(std::move(record));
-        if (self)
-            self->refreshCredentialNotice();
+        if (!self)
+            co_return;
+        self->refreshCredentialNotice();
+        emit self->saved();
     }(this, m_store, m_record);
     emit changed(m_record, m_record);
 }

@@ -55,7 +55,8 @@ public:
     /// Takes the names the Bridge holds, each only when non-empty. Not saved.
     void mergeNames(const QString &userName, const QString &assistantName);
 
-    /// Writes the record to storage and announces it again, changed or not.
+    /// Writes the record to storage and announces it again, changed or not; `saved`
+    /// follows once the key has reached the keychain or its fallback file.
     Q_INVOKABLE void save();
 
 signals:
@@ -63,6 +64,7 @@ signals:
     void changed(const kelvo::Settings &before, const kelvo::Settings &after);
     void recordChanged();
     void credentialNoticeChanged();
+    void saved();
 
 private:
     template <typename T>

@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "qmlmodules.h"
@@ -254,7 +255,11 @@ private slots:
         auto *settings = m_window->property("settings").value<QObject *>();
         settings->setProperty("bridgeUrl", m_bridge.baseUrl());
         settings->setProperty("apiKey", m_bridge.key());
+        QSignalSpy saved(settings, SIGNAL(saved()));
         QMetaObject::invokeMethod(settings, "save");
+        // The key goes to the keyring in the background; a write still pending when the
+        // test ends would be reported as a leak.
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(windowObject<ConversationController>("conversation")->connected(), 10000);
     }
 

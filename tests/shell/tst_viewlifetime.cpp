@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "qmlmodules.h"
@@ -61,7 +62,11 @@ private slots:
         settings->setProperty("apiKey", m_bridge.key());
         settings->setProperty("wakeWord", false);
         settings->setProperty("voiceReplies", false);
+        QSignalSpy saved(settings, SIGNAL(saved()));
         QMetaObject::invokeMethod(settings, "save");
+        // The key goes to the keyring in the background; a write still pending when the
+        // test ends would be reported as a leak.
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 15000);
         m_frame->setConnectionDialogOpen(false);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->property("conversation").value<ConversationController *>()->connected(), 10000);
     }
