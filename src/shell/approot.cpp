@@ -62,6 +62,12 @@ AppRoot::AppRoot(AppDescription description)
     // the system as soon as they are freed, instead of raising the threshold until they
     // stay in the heap for good.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Fixing that threshold also fixes the trim threshold at 128 KB, and the render
+    // thread's heap then hands the software renderer's per-frame buffers back to the
+    // system after every frame and faults them in again for the next one: about a third
+    // of the idle window's processor time. Free space is trimmed past 32 MB instead;
+    // closing a view still trims the heap completely.
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
     // The scene graph's texture atlas would be sized from the window (2048 x 1024, 8 MB);
     // the icons and small images it holds fit in far less.
     if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") && !qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) {
