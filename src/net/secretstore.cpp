@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <qcoro/qcorosignal.h>
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
 #include <qt6keychain/keychain.h>
 
 #include <chrono>
@@ -27,21 +28,27 @@ struct JobOutcome {
 };
 
 // Runs a keychain job until it answers or the patience runs out. The job deletes itself
-// once finished, also when that happens after we stopped waiting.
+// once finished, also when that happens after we stopped waiting. The patience is a timer
+// of our own that an answer cuts short: a Secret Service that never replies must not hold
+// a read or a save for ever.
 QCoro::Task<JobOutcome> runJob(QKeychain::Job *job)
 {
     auto outcome = std::make_shared<JobOutcome>();
-    QObject::connect(job, &QKeychain::Job::finished, job, [outcome](QKeychain::Job *finished) {
+    QTimer patience;
+    patience.setSingleShot(true);
+    QObject::connect(job, &QKeychain::Job::finished, &patience, [outcome, &patience](QKeychain::Job *finished) {
         outcome->answered = true;
         outcome->error = finished->error();
         if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished))
             outcome->text = read->textData();
+        patience.start(0);
     });
     job->setAutoDelete(true);
     job->setKey(kKeyName);
+    patience.start(kKeychainPatience);
     job->start();
     if (!outcome->answered)
-        co_await qCoro(job, &QKeychain::Job::finished, kKeychainPatience);
+        co_await patience;
     co_return *outcome;
 }
 } // namespace
