@@ -67,22 +67,32 @@ private slots:
     // pipeline hears: the canceller has learnt nothing yet. The pipeline must find the
     // delay and take the echo out, from the first second on and from clip to clip, follow
     // a path that changes to laterDelayMs from the second clip on, and leave the user's
-    // own speech.
+    // own speech. With catchUpMs, the capture's first deliveries come that much later than
+    // the rest and the lateness shrinks by 2 ms a second (a sound server's capture stream
+    // catching up): only the moments of delivery move, not the samples against the echo,
+    // so the echo must go as far down as with steady deliveries (45–56 dB here), not merely
+    // past the bar of 30 dB (each move of the far end against the echo costs about 10 dB).
     void removesTheEchoOfAReply_data()
     {
         QTest::addColumn<double>("echoDelayMs");
         QTest::addColumn<double>("laterDelayMs");
-        QTest::newRow("20 ms") << 20.0 << 20.0;
-        QTest::newRow("80 ms") << 80.0 << 80.0;
-        QTest::newRow("150 ms") << 150.0 << 150.0;
-        QTest::newRow("300 ms") << 300.0 << 300.0;
-        QTest::newRow("40 ms, then 250 ms") << 40.0 << 250.0;
-        QTest::newRow("250 ms, then 40 ms") << 250.0 << 40.0;
+        QTest::addColumn<double>("catchUpMs");
+        QTest::addColumn<double>("minWholeDb");
+        QTest::newRow("20 ms") << 20.0 << 20.0 << 0.0 << 30.0;
+        QTest::newRow("80 ms") << 80.0 << 80.0 << 0.0 << 30.0;
+        QTest::newRow("150 ms") << 150.0 << 150.0 << 0.0 << 30.0;
+        QTest::newRow("300 ms") << 300.0 << 300.0 << 0.0 << 30.0;
+        QTest::newRow("40 ms, then 250 ms") << 40.0 << 250.0 << 0.0 << 30.0;
+        QTest::newRow("250 ms, then 40 ms") << 250.0 << 40.0 << 0.0 << 30.0;
+        QTest::newRow("30 ms, capture catching up") << 30.0 << 30.0 << 40.0 << 42.0;
+        QTest::newRow("150 ms, capture catching up") << 150.0 << 150.0 << 40.0 << 42.0;
     }
     void removesTheEchoOfAReply()
     {
         QFETCH(double, echoDelayMs);
         QFETCH(double, laterDelayMs);
+        QFETCH(double, catchUpMs);
+        QFETCH(double, minWholeDb);
         QList<std::shared_ptr<const SpeechClip>> reply;
         for (const char *text : {"Revenue today is twelve thousand four hundred euros, up three percent on last week.",
                                  "Two invoices are overdue and the calendar has four meetings.",
@@ -109,7 +119,7 @@ private slots:
         std::vector<float> echo(chunk), reflection(chunk), voice(chunk);
         qsizetype next = 0;          // the next clip of the reply
         double clipHandedOverMs = 0; // when the feed handed over the last sample of the clip before
-        double nextPullMs = 500, capturedEndMs = chunkMs, nextDeliveryMs = capturedEndMs + 9;
+        double nextPullMs = 500, capturedEndMs = chunkMs, nextDeliveryMs = capturedEndMs + 9 + catchUpMs;
         double backlogMs = 0; // the longest the output lagged behind the input
         int pulls = 0;
         while (nowMs < totalMs) {
@@ -146,7 +156,8 @@ private slots:
                 pipeline.push(delivery, nowMs);
                 backlogMs = std::max(backlogMs, 1000.0 * double(input.size() - output.size()) / rate);
                 capturedEndMs += chunkMs;
-                nextDeliveryMs = capturedEndMs + 9 + 5 * std::sin(capturedEndMs * 1.3);
+                nextDeliveryMs = capturedEndMs + 9 + 5 * std::sin(capturedEndMs * 1.3)
+                    + std::max(0.0, catchUpMs - 2 * capturedEndMs / 1000);
             }
         }
         // Held back while the canceller first learnt, but not for longer than that, and
@@ -170,7 +181,7 @@ private slots:
         const double whole = reduction(fromMs, replyEndMs);
         qInfo("delay found %.0f ms; echo %.1f dB down over the reply, %.1f dB in its first second",
               pipeline.echoDelayMs(), whole, reduction(replyStartMs, replyStartMs + 1000));
-        QVERIFY2(whole >= 30, qPrintable(QString::number(whole)));
+        QVERIFY2(whole >= minWholeDb, qPrintable(QString::number(whole)));
         // Each half second with something in it.
         const double meanIn = energy(input, at(replyStartMs), at(replyEndMs)) / (replyEndMs - replyStartMs) * 500;
         for (double from = replyStartMs; from + 500 <= replyEndMs; from += 500) {

@@ -9,8 +9,8 @@
 namespace kelvo {
 
 namespace {
-// The microphone's origin moves only by more than this: every move shifts the far end
-// against the echo, and the canceller has to adapt to it again.
+// The microphone's origin moves only by more than this: the deliveries' jitter says
+// nothing new, and every move shifts the moments the delay estimate works on.
 constexpr double originStepMs = 2;
 } // namespace
 
@@ -33,8 +33,15 @@ void WakeAudioPipeline::push(std::span<const float> samples, double nowMs)
     // shows as a slowly growing echo delay, which the estimator follows.)
     m_micSamples += (long long)samples.size();
     const double origin = nowMs - 1000.0 * double(m_micSamples) / m_sampleRate;
-    if (m_micSamples == (long long)samples.size() || origin < m_micOriginMs - originStepMs)
+    const bool firstDelivery = m_micSamples == (long long)samples.size();
+    if (firstDelivery || origin < m_micOriginMs - originStepMs) {
+        // Only our idea of when the samples were captured moved, not the samples against
+        // the echo: the far end stays where it was against them (the echo delay, counted
+        // from the new moments, is that much shorter), so the canceller need not adapt.
+        if (!firstDelivery)
+            m_echoDelayMs += origin - m_micOriginMs;
         m_micOriginMs = origin;
+    }
 
     if (!m_canceller) {
         append(samples);

@@ -22,7 +22,9 @@ namespace kelvo {
 /// push, each delivery with the moment it arrived.
 ///
 /// Time: every microphone sample gets a moment on the monotonic clock (the delivery's
-/// moment, counted back by the samples that followed it, earliest seen), and the far end
+/// moment, counted back by the samples that followed it, earliest seen: a capture stream
+/// that catches up on its first deliveries moves it earlier for seconds, and the echo
+/// delay moves with it, so that the far end stays put against the samples), and the far end
 /// has one per sample too (PlayedAudio). What neither clock sees (the output's and the
 /// capture's buffers, the room, a loopback) is the echo delay, which EchoDelayEstimator
 /// follows all the time. The canceller gets the far end that much later, less a margin:
