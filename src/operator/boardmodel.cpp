@@ -6,9 +6,6 @@
 
 #include <QPointer>
 
-#include <chrono>
-#include <cmath>
-
 namespace kelvo {
 
 namespace {
@@ -45,17 +42,6 @@ QVariantList logLines(const Mission &mission)
         });
     }
     return lines;
-}
-
-/// The beats on which streamed text is shown: 15 a second, counted from the steady
-/// clock's zero. The breathing lights of a working step keep to the same grid (the views'
-/// pulse clock paces them so), so the text redraws in a frame that is drawn anyway
-/// instead of adding frames of its own between theirs.
-constexpr double streamBeatMs = 1000.0 / 15;
-
-double steadyMs()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 /// Replaces a value and says whether it changed, so that a property the board announces
@@ -100,7 +86,7 @@ BoardModel::BoardModel(MissionStore &store, MissionEngine &engine, Services serv
     // asked, a log line), a run that starts or stops, the selection and the form are not
     // delayed, and take the waiting text along with them.
     m_streamTimer.setSingleShot(true);
-    m_streamTimer.setTimerType(Qt::PreciseTimer);
+    m_streamTimer.setInterval(streamWindowMs);
     m_streamTimer.callOnTimeout(this, [this] { refresh(); });
     m_subscription = m_store.subscribe([this] { storeChanged(); });
     refresh();
@@ -244,15 +230,9 @@ MissionRecord BoardModel::selectedRecord() const
 void BoardModel::storeChanged()
 {
     if (m_shown && onlyStreamedTextDiffers(*m_shown, *m_store.snapshot())) {
-        // Not restarted by later tokens: a steady stream still shows on every beat.
-        if (!m_streamTimer.isActive()) {
-            const double now = steadyMs();
-            double beat = (std::floor(now / streamBeatMs) + 1) * streamBeatMs;
-            if (beat <= m_lastBeat) // shown on that beat already (its timer fired a little early)
-                beat += streamBeatMs;
-            m_lastBeat = beat;
-            m_streamTimer.start(std::max(0, int(std::lround(beat - now))));
-        }
+        // Not restarted by later tokens: a steady stream still shows every window.
+        if (!m_streamTimer.isActive())
+            m_streamTimer.start();
         return;
     }
     refresh();

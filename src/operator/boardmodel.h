@@ -22,8 +22,8 @@ class MissionEngine;
 /// and the board's actions on the engine and the store. What the user selected and typed
 /// is forgotten each time the board opens.
 ///
-/// Streamed text reaches the board at most 15 times a second; every other change of the
-/// store, and everything the user does, shows at once.
+/// Streamed text reaches the board at most about 15 times a second (streamWindowMs); every
+/// other change of the store, and everything the user does, shows at once.
 class BoardModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -169,6 +169,9 @@ public:
     QCoro::Task<> deleteFlow(QString id);
     QCoro::Task<> loadFlow();
 
+    /// The longest streamed text waits before the board shows it.
+    static constexpr int streamWindowMs = 66;
+
 signals:
     /// After a refresh that changed what the missions make the board show: any of the
     /// groups from countsChanged to operatorsChanged.
@@ -201,7 +204,6 @@ private:
     /// The store's snapshot the board's lists were last built from.
     std::shared_ptr<const MissionSnapshot> m_shown;
     QTimer m_streamTimer; // runs while streamed text waits to be shown
-    double m_lastBeat = 0; // ms on the steady clock
     Settings m_settings;
     bool m_connected = false;
     bool m_open = false;
