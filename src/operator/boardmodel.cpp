@@ -44,17 +44,6 @@ QVariantList logLines(const Mission &mission)
     return lines;
 }
 
-/// Replaces a value and says whether it changed, so that a property the board announces
-/// again is one whose value did change.
-template <typename T>
-bool replaced(T &current, T next)
-{
-    if (current == next)
-        return false;
-    current = std::move(next);
-    return true;
-}
-
 /// True when the two snapshots differ at most in the text streamed so far by steps that
 /// were already streaming: no record, run, tool or stream came or went.
 bool onlyStreamedTextDiffers(const MissionSnapshot &before, const MissionSnapshot &after)
@@ -96,10 +85,7 @@ void BoardModel::setSettings(const Settings &settings)
 {
     if (settings == m_settings)
         return;
-    const bool renamed = settings.assistantName != m_settings.assistantName;
     m_settings = settings;
-    if (renamed)
-        emit namesChanged();
     refresh();
     if (m_open)
         loadFlow();
@@ -160,7 +146,6 @@ void BoardModel::setTeamView(const QString &view)
         return;
     m_teamView = view;
     refresh();
-    emit teamViewChanged();
 }
 
 QStringList BoardModel::businesses()
@@ -247,17 +232,16 @@ void BoardModel::refresh()
         return m_services.formatTime ? m_services.formatTime(text) : text;
     };
 
-    // Everything is built afresh and compared with what is shown: a binding, or a
-    // Repeater over a list, re-evaluates only when its own group of properties changed.
-    int runningCount = 0;
-    int deliveredCount = 0;
-    QVariantList cards;
-    QVariantList rows;
+    m_runningCount = 0;
+    m_deliveredCount = 0;
+    m_missionCount = int(snapshot->missions.size());
+    m_cards.clear();
+    m_rows.clear();
     for (const MissionRecord &record : snapshot->missions) {
         const Mission &m = *record;
         const bool running = snapshot->running.contains(m.id());
-        runningCount += running ? 1 : 0;
-        deliveredCount += m.status() == MissionStatus::done ? 1 : 0;
+        m_runningCount += running ? 1 : 0;
+        m_deliveredCount += m.status() == MissionStatus::done ? 1 : 0;
         const QString label = team::statusLabel(m.status());
         const QString tone = team::statusTone(m.status());
         const QString created = formatTime(m.json().value(QLatin1String("created")).toString());
@@ -266,7 +250,7 @@ void BoardModel::refresh()
         if (!m.deliverable().trimmed().isEmpty())
             footer << QStringLiteral("%1 WORDS").arg(team::wordCount(m.deliverable()));
         const QStringList states = pipeline::nodeStates(m, running);
-        cards.append(QVariantMap{
+        m_cards.append(QVariantMap{
             {QStringLiteral("id"), m.id()},
             {QStringLiteral("title"), m.title()},
             {QStringLiteral("statusLabel"), label},
@@ -275,7 +259,7 @@ void BoardModel::refresh()
             {QStringLiteral("nodes"), states},
             {QStringLiteral("edges"), pipeline::edgeClasses(states)},
         });
-        rows.append(QVariantMap{
+        m_rows.append(QVariantMap{
             {QStringLiteral("id"), m.id()},
             {QStringLiteral("title"), m.title()},
             {QStringLiteral("meta"), QStringLiteral("%1 · %2").arg(m.business(), created)},
@@ -286,11 +270,11 @@ void BoardModel::refresh()
         });
     }
 
-    QVariantMap mission;
-    QVariantList nodes;
-    QStringList edges;
-    QVariantMap nodeDetail;
-    QVariantList operators;
+    m_mission.clear();
+    m_nodes.clear();
+    m_edges.clear();
+    m_nodeDetail.clear();
+    m_operators.clear();
     if (const MissionRecord record = selectedRecord()) {
         const Mission &m = *record;
         const bool running = snapshot->running.contains(m.id());
@@ -316,7 +300,7 @@ void BoardModel::refresh()
         else if (!running && status == MissionStatus::failed)
             resumeLabel = QStringLiteral("▶ Retry");
 
-        mission = QVariantMap{
+        m_mission = QVariantMap{
             {QStringLiteral("title"), m.title()},
             {QStringLiteral("meta"), meta},
             {QStringLiteral("statusLabel"), team::statusLabel(status)},
@@ -345,7 +329,7 @@ void BoardModel::refresh()
         for (const pipeline::NodePlace &place : pipeline::nodes()) {
             const pipeline::NodeView node = pipeline::nodeView(*snapshot, m, place.id, m_settings.assistantName);
             states << node.state;
-            nodes.append(QVariantMap{
+            m_nodes.append(QVariantMap{
                 {QStringLiteral("id"), node.id},
                 {QStringLiteral("label"), node.label},
                 {QStringLiteral("operatorName"), node.operatorName},
@@ -355,7 +339,7 @@ void BoardModel::refresh()
                 {QStringLiteral("selected"), node.id == m_selection},
             });
             if (node.id == m_selection && m_teamView == canvasView) {
-                nodeDetail = QVariantMap{
+                m_nodeDetail = QVariantMap{
                     {QStringLiteral("operatorName"), node.operatorName},
                     {QStringLiteral("label"), node.label},
                     {QStringLiteral("stateWord"), node.state.toUpper()},
@@ -366,10 +350,10 @@ void BoardModel::refresh()
                 };
             }
         }
-        edges = pipeline::edgeClasses(states);
+        m_edges = pipeline::edgeClasses(states);
 
         for (const team::OperatorCard &card : team::operatorCards(*snapshot, m, m_settings.assistantName))
-            operators.append(QVariantMap{
+            m_operators.append(QVariantMap{
                 {QStringLiteral("id"), card.id},
                 {QStringLiteral("name"), card.name},
                 {QStringLiteral("rosterName"), card.rosterName},
@@ -381,36 +365,7 @@ void BoardModel::refresh()
                 {QStringLiteral("open"), card.id == m_selection},
             });
     }
-
-    bool counts = replaced(m_runningCount, runningCount);
-    counts = replaced(m_deliveredCount, deliveredCount) || counts;
-    counts = replaced(m_missionCount, int(snapshot->missions.size())) || counts;
-    const bool cardsDiffer = replaced(m_cards, std::move(cards));
-    const bool rowsDiffer = replaced(m_rows, std::move(rows));
-    bool missionDiffers = replaced(m_mission, std::move(mission));
-    missionDiffers = replaced(m_shownSelectedId, m_selectedId) || missionDiffers;
-    bool nodesDiffer = replaced(m_nodes, std::move(nodes));
-    nodesDiffer = replaced(m_edges, std::move(edges)) || nodesDiffer;
-    const bool nodeDetailDiffers = replaced(m_nodeDetail, std::move(nodeDetail));
-    const bool operatorsDiffer = replaced(m_operators, std::move(operators));
-
-    // Announced once every group holds its new value.
-    if (counts)
-        emit countsChanged();
-    if (cardsDiffer)
-        emit cardsChanged();
-    if (rowsDiffer)
-        emit rowsChanged();
-    if (missionDiffers)
-        emit missionChanged();
-    if (nodesDiffer)
-        emit nodesChanged();
-    if (nodeDetailDiffers)
-        emit nodeDetailChanged();
-    if (operatorsDiffer)
-        emit operatorsChanged();
-    if (counts || cardsDiffer || rowsDiffer || missionDiffers || nodesDiffer || nodeDetailDiffers || operatorsDiffer)
-        emit changed();
+    emit changed();
 }
 
 void BoardModel::setNotice(const QString &notice)
@@ -432,10 +387,8 @@ void BoardModel::open()
     m_selection.clear();
     m_notice.clear();
     m_launching = false;
-    const bool viewChanged = replaced(m_teamView, canvasView);
+    m_teamView = canvasView;
     refresh();
-    if (viewChanged)
-        emit teamViewChanged();
     emit formChanged();
     loadFlow();
 }
