@@ -44,6 +44,20 @@ QVariantList logLines(const Mission &mission)
     return lines;
 }
 
+/// True when the two snapshots differ at most in the text streamed so far by steps that
+/// were already streaming: no record, run, tool or stream came or went.
+bool onlyStreamedTextDiffers(const MissionSnapshot &before, const MissionSnapshot &after)
+{
+    if (before.loaded != after.loaded || before.missions != after.missions || before.running != after.running
+        || before.tools != after.tools || before.live.size() != after.live.size())
+        return false;
+    for (auto it = after.live.cbegin(); it != after.live.cend(); ++it) {
+        if (!before.live.contains(it.key()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 BoardModel::BoardModel(MissionStore &store, MissionEngine &engine, Services services, QObject *parent)
@@ -54,7 +68,16 @@ BoardModel::BoardModel(MissionStore &store, MissionEngine &engine, Services serv
     , m_business(team::businesses().first())
     , m_teamView(canvasView)
 {
-    m_subscription = m_store.subscribe([this] { refresh(); });
+    // A step streams its text token by token; the store hands the tokens on once a frame,
+    // and building every list of the board for each of those frames kept the whole board
+    // re-evaluating its bindings while a mission ran. Text that waits a few frames reads
+    // the same; a step that starts or ends, a record that changes (a phase, an approval
+    // asked, a log line), a run that starts or stops, the selection and the form are not
+    // delayed, and take the waiting text along with them.
+    m_streamTimer.setSingleShot(true);
+    m_streamTimer.setInterval(streamWindowMs);
+    m_streamTimer.callOnTimeout(this, [this] { refresh(); });
+    m_subscription = m_store.subscribe([this] { storeChanged(); });
     refresh();
 }
 
@@ -189,9 +212,22 @@ MissionRecord BoardModel::selectedRecord() const
     return m_selectedId.isEmpty() ? nullptr : m_store.snapshot()->find(m_selectedId);
 }
 
+void BoardModel::storeChanged()
+{
+    if (m_shown && onlyStreamedTextDiffers(*m_shown, *m_store.snapshot())) {
+        // Not restarted by later tokens: a steady stream still shows every window.
+        if (!m_streamTimer.isActive())
+            m_streamTimer.start();
+        return;
+    }
+    refresh();
+}
+
 void BoardModel::refresh()
 {
+    m_streamTimer.stop(); // what waited is read now, from the latest snapshot
     const std::shared_ptr<const MissionSnapshot> snapshot = m_store.snapshot();
+    m_shown = snapshot;
     const auto formatTime = [this](const QString &text) {
         return m_services.formatTime ? m_services.formatTime(text) : text;
     };

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <qqmlintegration.h>
@@ -20,6 +21,9 @@ class MissionEngine;
 /// plane, computed from the store's latest snapshot and what the user selected and typed,
 /// and the board's actions on the engine and the store. What the user selected and typed
 /// is forgotten each time the board opens.
+///
+/// Streamed text reaches the board at most about 15 times a second (streamWindowMs); every
+/// other change of the store, and everything the user does, shows at once.
 class BoardModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -165,11 +169,16 @@ public:
     QCoro::Task<> deleteFlow(QString id);
     QCoro::Task<> loadFlow();
 
+    /// The longest streamed text waits before the board shows it.
+    static constexpr int streamWindowMs = 66;
+
 signals:
     void changed();
     void formChanged();
 
 private:
+    /// The store changed: streamed text waits for the window, anything else shows now.
+    void storeChanged();
     void refresh();
     void setNotice(const QString &notice);
     void copyText(const QString &text);
@@ -179,6 +188,9 @@ private:
     MissionEngine &m_engine;
     Services m_services;
     MissionStore::Subscription m_subscription;
+    /// The store's snapshot the board's lists were last built from.
+    std::shared_ptr<const MissionSnapshot> m_shown;
+    QTimer m_streamTimer; // runs while streamed text waits to be shown
     Settings m_settings;
     bool m_connected = false;
     bool m_open = false;

@@ -7,6 +7,7 @@
 #include "missionstore.h"
 
 #include <QNetworkAccessManager>
+#include <QSignalSpy>
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
@@ -317,6 +318,75 @@ private slots:
         m_board->resume();
         QVERIFY(m_store->snapshot()->running.contains(id));
         QTRY_COMPARE(m_board->mission().value("statusLabel").toString(), "DELIVERED ✓");
+    }
+
+    // The paused demo mission with its builder's node open, its builder streaming again:
+    // its live text shows in the node panel, on the node and as the deliverable.
+    QString streamIntoPausedBuilder()
+    {
+        m_board->setSettings(m_settings); // not opened: no load of the board's own lands later
+        QCoro::waitFor(m_store->loadMissions());
+        m_board->selectMission("m-demo-youtube");
+        m_board->toggleSelection("builder");
+        const QString key = streamKey("m-demo-youtube", "builder");
+        m_store->startStream(key);
+        return key;
+    }
+
+    // However many times the store publishes streamed text within the window, the board
+    // shows it once, and with every piece up to the last.
+    void streamedTextShowsOncePerWindowAndComplete()
+    {
+        const QString key = streamIntoPausedBuilder();
+        QSignalSpy changes(m_board.get(), &BoardModel::changed);
+        QString streamed;
+        for (int i = 0; i < 100; ++i) {
+            const QString piece = QStringLiteral("piece %1 ").arg(i);
+            streamed += piece;
+            m_store->appendToken(key, piece);
+            m_store->notify(); // what the store's frame timer does, here once a piece
+        }
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(changes.wait());
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(m_board->nodeDetail().value("text").toString(), streamed);
+        QCOMPARE(m_board->mission().value("deliverableText").toString(), streamed);
+        QVERIFY(m_board->nodes().at(3).toMap().value("textLine").toString().endsWith("piece 99"));
+
+        // One piece alone, after the window closed, opens the next window and lands.
+        m_store->appendToken(key, "last");
+        m_store->notify();
+        QCOMPARE(m_board->nodeDetail().value("text").toString(), streamed);
+        QTRY_COMPARE(m_board->nodeDetail().value("text").toString(), streamed + "last");
+        m_store->endStream(key);
+    }
+
+    // Anything but streamed text shows at once, and takes the text waiting with it.
+    void otherStoreChangesShowAtOnceWithTheWaitingText()
+    {
+        const QString key = streamIntoPausedBuilder();
+        const QString saved = m_store->snapshot()->find("m-demo-youtube")->role("builder")->output();
+        QCOMPARE(m_board->nodeDetail().value("text").toString(), saved);
+
+        m_store->appendToken(key, "draft");
+        m_store->notify();
+        QCOMPARE(m_board->nodeDetail().value("text").toString(), saved); // waiting
+        m_store->setTool(key, "web_search");
+        QCOMPARE(m_board->nodeDetail().value("text").toString(), "draft");
+
+        m_store->appendToken(key, " more");
+        m_store->notify();
+        m_store->addRunning("m-demo-youtube");
+        QCOMPARE(m_board->mission().value("canStop").toBool(), true);
+        QCOMPARE(m_board->mission().value("deliverableText").toString(), "draft more");
+        m_store->removeRunning("m-demo-youtube");
+        QCOMPARE(m_board->mission().value("canStop").toBool(), false);
+
+        m_store->appendToken(key, " dropped");
+        m_store->notify();
+        m_store->endStream(key);
+        QCOMPARE(m_board->nodeDetail().value("text").toString(), saved);
+        QVERIFY(m_board->mission().value("deliverableText").toString().isEmpty());
     }
 
     // Last: a revision changes a demo mission that the tests above read.
