@@ -6,6 +6,9 @@
 
 #include <QPointer>
 
+#include <chrono>
+#include <cmath>
+
 namespace kelvo {
 
 namespace {
@@ -44,6 +47,28 @@ QVariantList logLines(const Mission &mission)
     return lines;
 }
 
+/// The beats on which streamed text is shown: 15 a second, counted from the steady
+/// clock's zero. The breathing lights of a working step keep to the same grid (the views'
+/// pulse clock paces them so), so the text redraws in a frame that is drawn anyway
+/// instead of adding frames of its own between theirs.
+constexpr double streamBeatMs = 1000.0 / 15;
+
+double steadyMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// Replaces a value and says whether it changed, so that a property the board announces
+/// again is one whose value did change.
+template <typename T>
+bool replaced(T &current, T next)
+{
+    if (current == next)
+        return false;
+    current = std::move(next);
+    return true;
+}
+
 /// True when the two snapshots differ at most in the text streamed so far by steps that
 /// were already streaming: no record, run, tool or stream came or went.
 bool onlyStreamedTextDiffers(const MissionSnapshot &before, const MissionSnapshot &after)
@@ -75,7 +100,7 @@ BoardModel::BoardModel(MissionStore &store, MissionEngine &engine, Services serv
     // asked, a log line), a run that starts or stops, the selection and the form are not
     // delayed, and take the waiting text along with them.
     m_streamTimer.setSingleShot(true);
-    m_streamTimer.setInterval(streamWindowMs);
+    m_streamTimer.setTimerType(Qt::PreciseTimer);
     m_streamTimer.callOnTimeout(this, [this] { refresh(); });
     m_subscription = m_store.subscribe([this] { storeChanged(); });
     refresh();
@@ -85,7 +110,10 @@ void BoardModel::setSettings(const Settings &settings)
 {
     if (settings == m_settings)
         return;
+    const bool renamed = settings.assistantName != m_settings.assistantName;
     m_settings = settings;
+    if (renamed)
+        emit namesChanged();
     refresh();
     if (m_open)
         loadFlow();
@@ -146,6 +174,7 @@ void BoardModel::setTeamView(const QString &view)
         return;
     m_teamView = view;
     refresh();
+    emit teamViewChanged();
 }
 
 QStringList BoardModel::businesses()
@@ -215,9 +244,15 @@ MissionRecord BoardModel::selectedRecord() const
 void BoardModel::storeChanged()
 {
     if (m_shown && onlyStreamedTextDiffers(*m_shown, *m_store.snapshot())) {
-        // Not restarted by later tokens: a steady stream still shows every window.
-        if (!m_streamTimer.isActive())
-            m_streamTimer.start();
+        // Not restarted by later tokens: a steady stream still shows on every beat.
+        if (!m_streamTimer.isActive()) {
+            const double now = steadyMs();
+            double beat = (std::floor(now / streamBeatMs) + 1) * streamBeatMs;
+            if (beat <= m_lastBeat) // shown on that beat already (its timer fired a little early)
+                beat += streamBeatMs;
+            m_lastBeat = beat;
+            m_streamTimer.start(std::max(0, int(std::lround(beat - now))));
+        }
         return;
     }
     refresh();
@@ -232,16 +267,17 @@ void BoardModel::refresh()
         return m_services.formatTime ? m_services.formatTime(text) : text;
     };
 
-    m_runningCount = 0;
-    m_deliveredCount = 0;
-    m_missionCount = int(snapshot->missions.size());
-    m_cards.clear();
-    m_rows.clear();
+    // Everything is built afresh and compared with what is shown: a binding, or a
+    // Repeater over a list, re-evaluates only when its own group of properties changed.
+    int runningCount = 0;
+    int deliveredCount = 0;
+    QVariantList cards;
+    QVariantList rows;
     for (const MissionRecord &record : snapshot->missions) {
         const Mission &m = *record;
         const bool running = snapshot->running.contains(m.id());
-        m_runningCount += running ? 1 : 0;
-        m_deliveredCount += m.status() == MissionStatus::done ? 1 : 0;
+        runningCount += running ? 1 : 0;
+        deliveredCount += m.status() == MissionStatus::done ? 1 : 0;
         const QString label = team::statusLabel(m.status());
         const QString tone = team::statusTone(m.status());
         const QString created = formatTime(m.json().value(QLatin1String("created")).toString());
@@ -250,7 +286,7 @@ void BoardModel::refresh()
         if (!m.deliverable().trimmed().isEmpty())
             footer << QStringLiteral("%1 WORDS").arg(team::wordCount(m.deliverable()));
         const QStringList states = pipeline::nodeStates(m, running);
-        m_cards.append(QVariantMap{
+        cards.append(QVariantMap{
             {QStringLiteral("id"), m.id()},
             {QStringLiteral("title"), m.title()},
             {QStringLiteral("statusLabel"), label},
@@ -259,7 +295,7 @@ void BoardModel::refresh()
             {QStringLiteral("nodes"), states},
             {QStringLiteral("edges"), pipeline::edgeClasses(states)},
         });
-        m_rows.append(QVariantMap{
+        rows.append(QVariantMap{
             {QStringLiteral("id"), m.id()},
             {QStringLiteral("title"), m.title()},
             {QStringLiteral("meta"), QStringLiteral("%1 · %2").arg(m.business(), created)},
@@ -270,11 +306,11 @@ void BoardModel::refresh()
         });
     }
 
-    m_mission.clear();
-    m_nodes.clear();
-    m_edges.clear();
-    m_nodeDetail.clear();
-    m_operators.clear();
+    QVariantMap mission;
+    QVariantList nodes;
+    QStringList edges;
+    QVariantMap nodeDetail;
+    QVariantList operators;
     if (const MissionRecord record = selectedRecord()) {
         const Mission &m = *record;
         const bool running = snapshot->running.contains(m.id());
@@ -300,7 +336,7 @@ void BoardModel::refresh()
         else if (!running && status == MissionStatus::failed)
             resumeLabel = QStringLiteral("▶ Retry");
 
-        m_mission = QVariantMap{
+        mission = QVariantMap{
             {QStringLiteral("title"), m.title()},
             {QStringLiteral("meta"), meta},
             {QStringLiteral("statusLabel"), team::statusLabel(status)},
@@ -329,7 +365,7 @@ void BoardModel::refresh()
         for (const pipeline::NodePlace &place : pipeline::nodes()) {
             const pipeline::NodeView node = pipeline::nodeView(*snapshot, m, place.id, m_settings.assistantName);
             states << node.state;
-            m_nodes.append(QVariantMap{
+            nodes.append(QVariantMap{
                 {QStringLiteral("id"), node.id},
                 {QStringLiteral("label"), node.label},
                 {QStringLiteral("operatorName"), node.operatorName},
@@ -339,7 +375,7 @@ void BoardModel::refresh()
                 {QStringLiteral("selected"), node.id == m_selection},
             });
             if (node.id == m_selection && m_teamView == canvasView) {
-                m_nodeDetail = QVariantMap{
+                nodeDetail = QVariantMap{
                     {QStringLiteral("operatorName"), node.operatorName},
                     {QStringLiteral("label"), node.label},
                     {QStringLiteral("stateWord"), node.state.toUpper()},
@@ -350,10 +386,10 @@ void BoardModel::refresh()
                 };
             }
         }
-        m_edges = pipeline::edgeClasses(states);
+        edges = pipeline::edgeClasses(states);
 
         for (const team::OperatorCard &card : team::operatorCards(*snapshot, m, m_settings.assistantName))
-            m_operators.append(QVariantMap{
+            operators.append(QVariantMap{
                 {QStringLiteral("id"), card.id},
                 {QStringLiteral("name"), card.name},
                 {QStringLiteral("rosterName"), card.rosterName},
@@ -365,7 +401,36 @@ void BoardModel::refresh()
                 {QStringLiteral("open"), card.id == m_selection},
             });
     }
-    emit changed();
+
+    bool counts = replaced(m_runningCount, runningCount);
+    counts = replaced(m_deliveredCount, deliveredCount) || counts;
+    counts = replaced(m_missionCount, int(snapshot->missions.size())) || counts;
+    const bool cardsDiffer = replaced(m_cards, std::move(cards));
+    const bool rowsDiffer = replaced(m_rows, std::move(rows));
+    bool missionDiffers = replaced(m_mission, std::move(mission));
+    missionDiffers = replaced(m_shownSelectedId, m_selectedId) || missionDiffers;
+    bool nodesDiffer = replaced(m_nodes, std::move(nodes));
+    nodesDiffer = replaced(m_edges, std::move(edges)) || nodesDiffer;
+    const bool nodeDetailDiffers = replaced(m_nodeDetail, std::move(nodeDetail));
+    const bool operatorsDiffer = replaced(m_operators, std::move(operators));
+
+    // Announced once every group holds its new value.
+    if (counts)
+        emit countsChanged();
+    if (cardsDiffer)
+        emit cardsChanged();
+    if (rowsDiffer)
+        emit rowsChanged();
+    if (missionDiffers)
+        emit missionChanged();
+    if (nodesDiffer)
+        emit nodesChanged();
+    if (nodeDetailDiffers)
+        emit nodeDetailChanged();
+    if (operatorsDiffer)
+        emit operatorsChanged();
+    if (counts || cardsDiffer || rowsDiffer || missionDiffers || nodesDiffer || nodeDetailDiffers || operatorsDiffer)
+        emit changed();
 }
 
 void BoardModel::setNotice(const QString &notice)
@@ -387,8 +452,10 @@ void BoardModel::open()
     m_selection.clear();
     m_notice.clear();
     m_launching = false;
-    m_teamView = canvasView;
+    const bool viewChanged = replaced(m_teamView, canvasView);
     refresh();
+    if (viewChanged)
+        emit teamViewChanged();
     emit formChanged();
     loadFlow();
 }

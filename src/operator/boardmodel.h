@@ -22,8 +22,8 @@ class MissionEngine;
 /// and the board's actions on the engine and the store. What the user selected and typed
 /// is forgotten each time the board opens.
 ///
-/// Streamed text reaches the board at most about 15 times a second (streamWindowMs); every
-/// other change of the store, and everything the user does, shows at once.
+/// Streamed text reaches the board at most 15 times a second; every other change of the
+/// store, and everything the user does, shows at once.
 class BoardModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -41,7 +41,7 @@ class BoardModel : public QObject {
     Q_PROPERTY(bool canRevise READ canRevise NOTIFY formChanged)
     Q_PROPERTY(QString notice READ notice NOTIFY formChanged)
     /// "canvas" or "list".
-    Q_PROPERTY(QString teamView READ teamView WRITE setTeamView NOTIFY changed)
+    Q_PROPERTY(QString teamView READ teamView WRITE setTeamView NOTIFY teamViewChanged)
     Q_PROPERTY(QStringList businesses READ businesses CONSTANT)
     /// label, business, brief
     Q_PROPERTY(QVariantList briefTemplates READ briefTemplates CONSTANT)
@@ -51,35 +51,35 @@ class BoardModel : public QObject {
     Q_PROPERTY(QVariantList edgePlaces READ edgePlaces CONSTANT)
 
     // What the missions say.
-    Q_PROPERTY(QString assistantName READ assistantName NOTIFY changed)
-    Q_PROPERTY(QString introLine READ introLine NOTIFY changed)
-    Q_PROPERTY(int runningCount READ runningCount NOTIFY changed)
-    Q_PROPERTY(int deliveredCount READ deliveredCount NOTIFY changed)
-    Q_PROPERTY(int missionCount READ missionCount NOTIFY changed)
+    Q_PROPERTY(QString assistantName READ assistantName NOTIFY namesChanged)
+    Q_PROPERTY(QString introLine READ introLine NOTIFY namesChanged)
+    Q_PROPERTY(int runningCount READ runningCount NOTIFY countsChanged)
+    Q_PROPERTY(int deliveredCount READ deliveredCount NOTIFY countsChanged)
+    Q_PROPERTY(int missionCount READ missionCount NOTIFY countsChanged)
     /// Overview cards: id, title, statusLabel, tone, footer, nodes (six states), edges (six classes).
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
     /// Side list rows: id, title, meta, statusLabel, tone, deletable, selected.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     /// The side panel's operators: name, job.
-    Q_PROPERTY(QVariantList teamRows READ teamRows NOTIFY changed)
-    Q_PROPERTY(QString missionsHeading READ missionsHeading NOTIFY changed)
+    Q_PROPERTY(QVariantList teamRows READ teamRows NOTIFY namesChanged)
+    Q_PROPERTY(QString missionsHeading READ missionsHeading NOTIFY countsChanged)
 
     // The selected mission.
-    Q_PROPERTY(QString selectedId READ selectedId NOTIFY changed)
-    Q_PROPERTY(bool hasMission READ hasMission NOTIFY changed)
+    Q_PROPERTY(QString selectedId READ selectedId NOTIFY missionChanged)
+    Q_PROPERTY(bool hasMission READ hasMission NOTIFY missionChanged)
     /// title, meta, statusLabel, tone, canStop, resumeLabel, brief, errorTitle, errorText,
     /// errorFailed, deliverableTitle, deliverableText, canCopy, summaryTitle, summary,
     /// revisable, steps (number, label, state), log (time, who, text).
-    Q_PROPERTY(QVariantMap mission READ mission NOTIFY changed)
+    Q_PROPERTY(QVariantMap mission READ mission NOTIFY missionChanged)
     /// The six canvas nodes: id, label, operatorName, state, textLine, footer, selected.
-    Q_PROPERTY(QVariantList nodes READ nodes NOTIFY changed)
-    Q_PROPERTY(QStringList edges READ edges NOTIFY changed)
+    Q_PROPERTY(QVariantList nodes READ nodes NOTIFY nodesChanged)
+    Q_PROPERTY(QStringList edges READ edges NOTIFY nodesChanged)
     /// The selected node's panel, empty while the selection names no node: operatorName,
     /// label, stateWord, canCopy, taskHeading, task, text.
-    Q_PROPERTY(QVariantMap nodeDetail READ nodeDetail NOTIFY changed)
+    Q_PROPERTY(QVariantMap nodeDetail READ nodeDetail NOTIFY nodeDetailChanged)
     /// The five list cards: id, name, rosterName, state, stateWord, closedText, task,
     /// openText, open.
-    Q_PROPERTY(QVariantList operators READ operators NOTIFY changed)
+    Q_PROPERTY(QVariantList operators READ operators NOTIFY operatorsChanged)
 
 public:
     struct Services {
@@ -169,12 +169,22 @@ public:
     QCoro::Task<> deleteFlow(QString id);
     QCoro::Task<> loadFlow();
 
-    /// The longest streamed text waits before the board shows it.
-    static constexpr int streamWindowMs = 66;
-
 signals:
+    /// After a refresh that changed what the missions make the board show: any of the
+    /// groups from countsChanged to operatorsChanged.
     void changed();
     void formChanged();
+    void teamViewChanged();
+    /// The assistant's name and what is written with it.
+    void namesChanged();
+    void countsChanged();
+    void cardsChanged();
+    void rowsChanged();
+    /// The selected mission, its id or whether there is one.
+    void missionChanged();
+    void nodesChanged();
+    void nodeDetailChanged();
+    void operatorsChanged();
 
 private:
     /// The store changed: streamed text waits for the window, anything else shows now.
@@ -191,6 +201,7 @@ private:
     /// The store's snapshot the board's lists were last built from.
     std::shared_ptr<const MissionSnapshot> m_shown;
     QTimer m_streamTimer; // runs while streamed text waits to be shown
+    double m_lastBeat = 0; // ms on the steady clock
     Settings m_settings;
     bool m_connected = false;
     bool m_open = false;
@@ -212,6 +223,7 @@ private:
     int m_missionCount = 0;
     QVariantList m_cards;
     QVariantList m_rows;
+    QString m_shownSelectedId; // the selected id the board last announced
     QVariantMap m_mission;
     QVariantList m_nodes;
     QStringList m_edges;

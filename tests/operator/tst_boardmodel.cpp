@@ -339,6 +339,16 @@ private slots:
     {
         const QString key = streamIntoPausedBuilder();
         QSignalSpy changes(m_board.get(), &BoardModel::changed);
+        // What streamed text touches is announced once; the rest not at all, so that
+        // the Repeaters over it keep their items.
+        const QList<std::pair<void (BoardModel::*)(), int>> groups{
+            {&BoardModel::missionChanged, 1}, {&BoardModel::nodesChanged, 1}, {&BoardModel::nodeDetailChanged, 1},
+            {&BoardModel::operatorsChanged, 1}, {&BoardModel::countsChanged, 0}, {&BoardModel::cardsChanged, 0},
+            {&BoardModel::rowsChanged, 0}, {&BoardModel::namesChanged, 0}, {&BoardModel::teamViewChanged, 0},
+        };
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const auto &group : groups)
+            spies.push_back(std::make_unique<QSignalSpy>(m_board.get(), group.first));
         QString streamed;
         for (int i = 0; i < 100; ++i) {
             const QString piece = QStringLiteral("piece %1 ").arg(i);
@@ -349,6 +359,8 @@ private slots:
         QCOMPARE(changes.count(), 0);
         QVERIFY(changes.wait());
         QCOMPARE(changes.count(), 1);
+        for (qsizetype i = 0; i < groups.size(); ++i)
+            QVERIFY2(spies.at(i)->count() == groups.at(i).second, qPrintable(QString::number(i)));
         QCOMPARE(m_board->nodeDetail().value("text").toString(), streamed);
         QCOMPARE(m_board->mission().value("deliverableText").toString(), streamed);
         QVERIFY(m_board->nodes().at(3).toMap().value("textLine").toString().endsWith("piece 99"));

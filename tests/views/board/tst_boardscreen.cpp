@@ -131,6 +131,31 @@ private slots:
         QVERIFY(waitUntil([&] { return shown("node:builder"); }));
         QVERIFY(!shown("nodeDetail"));
     }
+
+    // Streamed text, which the board shows on its own beat, reaches the node on the
+    // canvas and the deliverable being built, up to its last piece.
+    void streamedTextReachesTheScreenComplete()
+    {
+        m_settings.bridgeUrl = m_bridge.baseUrl();
+        m_settings.apiKey = m_bridge.key();
+        m_board->setSettings(m_settings);
+        m_board->open();
+        QVERIFY(waitUntil([&] { return m_store.snapshot()->loaded; }));
+        m_board->selectMission(QStringLiteral("m-demo-youtube"));
+        QVERIFY(waitUntil([&] { return shown("nodeText:builder"); }));
+
+        const QString key = streamKey(QStringLiteral("m-demo-youtube"), QStringLiteral("builder"));
+        m_store.startStream(key);
+        for (const QString piece : {QStringLiteral("Hook: "), QStringLiteral("ten "), QStringLiteral("seconds")})
+            m_store.appendToken(key, piece);
+        const auto showing = [&](const QString &name, const QString &text) {
+            QQuickItem *i = item(name);
+            return i && testsupport::shownOnScreen(i) && i->property("text").toString() == text;
+        };
+        QVERIFY(waitUntil([&] { return showing("nodeText:builder", "Hook: ten seconds"); }));
+        QVERIFY(showing("deliverableText", "Hook: ten seconds"));
+        m_store.endStream(key);
+    }
 };
 
 int main(int argc, char **argv)
