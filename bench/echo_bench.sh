@@ -18,7 +18,8 @@ pulseaudio --daemonize=yes -n --exit-idle-time=-1 --system=false --disallow-exit
   --load="module-remap-source master=micfeed.monitor source_name=vmic" \
   >"$scratch/pulse.log" 2>&1 || { cat "$scratch/pulse.log"; exit 1; }
 pulse_pid="$(cat "$XDG_RUNTIME_DIR/pulse/pid")"
-trap 'kill "$pulse_pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+# The sound server writes into the scratch folder until it has exited.
+trap 'kill "$pulse_pid" 2>/dev/null && timeout 5 tail --pid="$pulse_pid" -f /dev/null; rm -rf "$scratch"' EXIT
 pactl set-default-sink vsink
 pactl set-default-source vmic
 
