@@ -3,11 +3,15 @@
 
 #include "assistantstatus.h"
 #include "audio/audioclipplayer.h"
+#include "audio/clipdecoder.h"
+#include "audio/playedaudio.h"
 #include "audio/speechclip.h"
+#include "audio/speechoutput.h"
 #include "audiofixtures.h"
 #include "bridgeclient.h"
 #include "devbridge.h"
 #include "levelmeter.h"
+#include "monotonicclock.h"
 #include "speechqueue.h"
 #include "statusline.h"
 
@@ -16,6 +20,7 @@
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <sndfile.h>
 
@@ -72,6 +77,37 @@ private slots:
         QSignalSpy finished(&player, &ClipPlayer::finished);
         player.play();
         QCOMPARE(finished.count(), 1);
+    }
+
+    // The output is fed from a thread of its own: a main thread held up for far longer
+    // than the sound server holds ahead leaves no hole in what was played, nor in its far end.
+    void busyMainThreadLeavesNoGap()
+    {
+        const std::optional<DecodedClip> clip = decodeClip(audiofixtures::sineClip(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 24000, 1, 3));
+        QVERIFY(clip);
+        auto played = std::make_shared<PlayedAudio>();
+        SpeechOutput output(played);
+        QVERIFY(output.play(*clip));
+        QTRY_VERIFY_WITH_TIMEOUT(output.clipPositionMs() > 100, 20000);
+
+        const double busyFromMs = monotonicMs();
+        QThread::msleep(500); // drawing, decoding: anything but the event loop
+        const double busyToMs = monotonicMs();
+        QVERIFY2(output.clipPositionMs() + 100 < clip->durationMs(), "the tone ended while the main thread was busy");
+        QTRY_VERIFY_WITH_TIMEOUT(played->endMs() > busyToMs + 50, 20000);
+
+        constexpr int rate = 16000, frame = rate / 100;
+        std::vector<float> heard(size_t((busyToMs - busyFromMs) * rate / 1000));
+        played->read(heard, rate, busyToMs);
+        int silentFrames = 0, longestSilence = 0;
+        for (size_t at = 0; at + frame <= heard.size(); at += frame) {
+            const float loudest = std::abs(*std::max_element(heard.begin() + std::ptrdiff_t(at), heard.begin() + std::ptrdiff_t(at + frame),
+                                                             [](float a, float b) { return std::abs(a) < std::abs(b); }));
+            silentFrames = loudest < 0.1f ? silentFrames + 1 : 0;
+            longestSilence = std::max(longestSilence, silentFrames);
+        }
+        // A sink read from the busy thread goes silent for all but its own buffer's worth.
+        QVERIFY2(longestSilence * 10 < 100, qPrintable(QStringLiteral("%1 ms of silence").arg(longestSilence * 10)));
     }
 
     // The whole road: the queue asks the development Bridge for speech, plays it on the
