@@ -23,17 +23,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRasterWindow>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "bridgeprocess.h"
 #include "memorymap.h"
 #include "processtime.h"
 
@@ -130,48 +128,6 @@ private:
     std::vector<double> m_work, m_intervals;
 };
 
-// The development Bridge in a child process on a free loopback port.
-class BridgeProcess {
-public:
-    bool start(const QString &dataDir)
-    {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            return false;
-        m_port = probe.serverPort();
-        probe.close();
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(QStringLiteral(KELVO_DEVBRIDGE_BINARY),
-                        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--key"),
-                         key(), QStringLiteral("--data"), dataDir});
-        if (!m_process.waitForStarted())
-            return false;
-        for (int i = 0; i < 100; ++i) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, m_port);
-            if (socket.waitForConnected(100))
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
-    }
-    ~BridgeProcess()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(1000);
-    }
-
-    [[nodiscard]] QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    [[nodiscard]] static QString key() { return QStringLiteral("app-bench-key"); }
-
-private:
-    QProcess m_process;
-    quint16 m_port = 0;
-};
-
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
 {
     QElapsedTimer clock;
@@ -223,7 +179,7 @@ int main(int argc, char **argv)
     const QStringList only = parser.value(QStringLiteral("states")).split(u',', Qt::SkipEmptyParts);
     const QString shots = parser.value(QStringLiteral("screenshots"));
 
-    BridgeProcess bridge;
+    BridgeProcess bridge(QStringLiteral("app-bench-key"));
     if (!bridge.start(home.path() + QStringLiteral("/bridge"))) {
         std::fprintf(stderr, "app_bench: the development Bridge did not start (%s)\n", KELVO_DEVBRIDGE_BINARY);
         return 1;
@@ -246,7 +202,7 @@ int main(int argc, char **argv)
     // Connected to the Bridge, without sound: the wake word and spoken replies would need
     // a sound server, and their cost is the audio's, not the screen's.
     settings->setProperty("bridgeUrl", bridge.url());
-    settings->setProperty("apiKey", BridgeProcess::key());
+    settings->setProperty("apiKey", bridge.key());
     settings->setProperty("wakeWord", false);
     settings->setProperty("voiceReplies", false);
     QMetaObject::invokeMethod(settings, "save");

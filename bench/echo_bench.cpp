@@ -6,14 +6,19 @@
 // second: for the first reply after the wake stream opened, and for the one after it.
 // Then the user says the wake phrase alone (does the development Bridge hear it at all?),
 // and once more over the reply spoken again: the loss of the user's speech, and whether
-// the Bridge heard the wake phrase. The Bridge runs in this process, so its speech
-// recognition holds up the audio while it decodes; the echo passes give it nothing to decode.
+// the Bridge heard the wake phrase. The Bridge runs in a process of its own, as it does
+// beside the application, so that its speech recognition holds up nothing here.
 //
 // Needs a PulseAudio server with the null devices of scripts/test (vsink, the default
 // output; micfeed; vmic, the default input, reading micfeed), pactl, paplay, espeak-ng.
 // bench/echo_bench.sh starts such a server of its own and runs this inside it.
 //
-//     echo_bench [latency_ms ...]          (default: 10 30 80 150)
+//     echo_bench [--stall ms] [--trace] [latency_ms ...]          (default: 10 30 80 150)
+//
+// --stall holds the main thread up for that long five times a second, as a window busy
+// drawing does: the output and the microphone must not lose their timing to it.
+// --trace writes, four times a second, the echo delay the canceller's far end follows,
+// the delay estimate and its match, and how far the far end reaches past now.
 
 #include "assistantstatus.h"
 #include "audio/blocksource.h"
@@ -23,7 +28,7 @@
 #include "audio/microphone.h"
 #include "audio/speechbandfilter.h"
 #include "audio/wakeaudiopipeline.h"
-#include "devbridge.h"
+#include "bridgeprocess.h"
 #include "levelmeter.h"
 #include "monotonicclock.h"
 #include "speechqueue.h"
@@ -37,6 +42,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
@@ -237,7 +243,6 @@ QString spotWakePhrase(const std::vector<std::int16_t> &stream)
 }
 
 struct Session {
-    devbridge::DevBridge &bridge;
     std::shared_ptr<const PlayedAudio> played;
     RecordingMicrophone *microphone = nullptr;
     std::unique_ptr<WakeStream> stream;
@@ -251,10 +256,26 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QList<int> latencies;
-    for (const QString &argument : app.arguments().mid(1))
-        latencies << argument.toInt();
+    int stallMs = 0;
+    bool trace = false;
+    const QStringList arguments = app.arguments().mid(1);
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QStringLiteral("--stall") && i + 1 < arguments.size())
+            stallMs = arguments[++i].toInt();
+        else if (arguments[i] == QStringLiteral("--trace"))
+            trace = true;
+        else
+            latencies << arguments[i].toInt();
+    }
     if (latencies.isEmpty())
         latencies = {10, 30, 80, 150};
+    QTimer stalls;
+    stalls.setInterval(200);
+    QObject::connect(&stalls, &QTimer::timeout, [stallMs] { QThread::msleep(stallMs); });
+    if (stallMs > 0) {
+        stalls.start();
+        std::printf("The main thread is held up %d ms every 200 ms.\n", stallMs);
+    }
 
     const QString sinks = run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
     if (!sinks.contains(QStringLiteral("vsink")) || !sinks.contains(QStringLiteral("micfeed")))
@@ -275,9 +296,9 @@ int main(int argc, char **argv)
     std::vector<float> wakeAtMicRate(size_t(wakeClip->durationMs() * RecordingMicrophone::rate / 1000));
     farEndFrame(wakeAtMicRate, RecordingMicrophone::rate, *wakeClip, wakeClip->durationMs());
 
-    devbridge::DevBridge bridge(devbridge::Options{QHostAddress::LocalHost, 0, QStringLiteral("bench-key"), {}});
-    if (!bridge.start())
-        fail(bridge.errorString());
+    BridgeProcess bridge(QStringLiteral("bench-key"));
+    if (!bridge.start(scratch.filePath(QStringLiteral("bridge"))))
+        fail(QStringLiteral("the development Bridge did not start (%1)").arg(QStringLiteral(KELVO_DEVBRIDGE_BINARY)));
 
     AssistantStatus assistant;
     StatusLine statusLine;
@@ -310,9 +331,10 @@ int main(int argc, char **argv)
                                     QStringLiteral("source=vsink.monitor"), QStringLiteral("sink=micfeed"),
                                     QStringLiteral("latency_msec=%1").arg(latency)});
         Settings settings;
-        settings.bridgeUrl = bridge.baseUrl();
-        settings.apiKey = QStringLiteral("bench-key");
-        Session session{bridge, queue.playedAudio()};
+        settings.bridgeUrl = bridge.url();
+        settings.apiKey = bridge.key();
+        Session session;
+        session.played = queue.playedAudio();
         WakeStream::Callbacks callbacks{[&](const QString &command) { session.wakes << command; },
                                         [&](const QString &status) { session.status = status; }, {}};
         Result<std::unique_ptr<WakeStream>> started = WakeStream::start(
@@ -325,6 +347,15 @@ int main(int argc, char **argv)
             fail(started.message());
         session.stream = std::move(started).value();
         waitFor([&] { return session.status == QStringLiteral("listening for wake word"); }, 10000);
+        QTimer tracer;
+        QObject::connect(&tracer, &QTimer::timeout, [&] {
+            const WakeAudioPipeline &pipeline = session.microphone->pipeline();
+            std::fprintf(stderr, "%5d ms  at %.0f ms: delay %.1f ms, estimate %.1f ms (match %.2f), far end %+.0f ms\n",
+                         latency, monotonicMs(), pipeline.echoDelayMs(), pipeline.estimator().delayMs().value_or(-1),
+                         pipeline.estimator().match(), session.played->endMs() - monotonicMs());
+        });
+        if (trace)
+            tracer.start(250);
         waitMs(1500); // the capture's first data and the loopback settle
 
         // The reply alone, twice: the first right after the stream opened (the canceller
@@ -388,6 +419,7 @@ int main(int argc, char **argv)
                     qPrintable(spotWakePhrase(wakeSamples(session.microphone->raw, spotFrom, spotTo, false))),
                     qPrintable(spotWakePhrase(wakeSamples(session.microphone->processed, aloneFrom, aloneTo, true))));
         std::fflush(stdout);
+        tracer.stop();
         session.stream->stop();
         session.stream.reset();
         run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
