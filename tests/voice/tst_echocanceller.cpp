@@ -77,21 +77,24 @@ private slots:
         QTest::addColumn<double>("echoDelayMs");
         QTest::addColumn<double>("laterDelayMs");
         QTest::addColumn<double>("catchUpMs");
+        QTest::addColumn<double>("driftMsPerS");
         QTest::addColumn<double>("minWholeDb");
-        QTest::newRow("20 ms") << 20.0 << 20.0 << 0.0 << 30.0;
-        QTest::newRow("80 ms") << 80.0 << 80.0 << 0.0 << 30.0;
-        QTest::newRow("150 ms") << 150.0 << 150.0 << 0.0 << 30.0;
-        QTest::newRow("300 ms") << 300.0 << 300.0 << 0.0 << 30.0;
-        QTest::newRow("40 ms, then 250 ms") << 40.0 << 250.0 << 0.0 << 30.0;
-        QTest::newRow("250 ms, then 40 ms") << 250.0 << 40.0 << 0.0 << 30.0;
-        QTest::newRow("30 ms, capture catching up") << 30.0 << 30.0 << 40.0 << 42.0;
-        QTest::newRow("150 ms, capture catching up") << 150.0 << 150.0 << 40.0 << 42.0;
+        QTest::newRow("20 ms") << 20.0 << 20.0 << 0.0 << 0.0 << 30.0;
+        QTest::newRow("80 ms") << 80.0 << 80.0 << 0.0 << 0.0 << 30.0;
+        QTest::newRow("150 ms") << 150.0 << 150.0 << 0.0 << 0.0 << 30.0;
+        QTest::newRow("300 ms") << 300.0 << 300.0 << 0.0 << 0.0 << 30.0;
+        QTest::newRow("40 ms, then 250 ms") << 40.0 << 250.0 << 0.0 << 0.0 << 30.0;
+        QTest::newRow("250 ms, then 40 ms") << 250.0 << 40.0 << 0.0 << 0.0 << 30.0;
+        QTest::newRow("30 ms, capture catching up") << 30.0 << 30.0 << 40.0 << 0.0 << 42.0;
+        QTest::newRow("150 ms, capture catching up") << 150.0 << 150.0 << 40.0 << 0.0 << 42.0;
+        QTest::newRow("200 ms, shrinking 5 ms a second") << 200.0 << 200.0 << 0.0 << 5.0 << 30.0;
     }
     void removesTheEchoOfAReply()
     {
         QFETCH(double, echoDelayMs);
         QFETCH(double, laterDelayMs);
         QFETCH(double, catchUpMs);
+        QFETCH(double, driftMsPerS);
         QFETCH(double, minWholeDb);
         QList<std::shared_ptr<const SpeechClip>> reply;
         for (const char *text : {"Revenue today is twelve thousand four hundred euros, up three percent on last week.",
@@ -145,7 +148,7 @@ private slots:
             } else {
                 // The 20 ms captured until 4…14 ms ago: one after the other, as a
                 // microphone records, only handed over at uneven moments.
-                const double delayMs = nowMs < changeMs ? echoDelayMs : laterDelayMs;
+                const double delayMs = (nowMs < changeMs ? echoDelayMs : laterDelayMs) - driftMsPerS * capturedEndMs / 1000;
                 played->read(echo, rate, capturedEndMs - delayMs);
                 played->read(reflection, rate, capturedEndMs - delayMs - 7);
                 farEndFrame(voice, rate, near, capturedEndMs - userStartMs);
