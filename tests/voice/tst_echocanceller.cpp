@@ -72,6 +72,8 @@ private slots:
     // catching up): only the moments of delivery move, not the samples against the echo,
     // so the echo must go as far down as with steady deliveries (45–56 dB here), not merely
     // past the bar of 30 dB (each move of the far end against the echo costs about 10 dB).
+    // With driftMsPerS, the path shortens that much every second all along, as a sound
+    // server's loopback does while it settles on its latency.
     void removesTheEchoOfAReply_data()
     {
         QTest::addColumn<double>("echoDelayMs");
