@@ -28,8 +28,8 @@ public:
     ~SpeechOutput() override;
 
     /// Plays clip from its start, right after what the stream still holds (the end of the
-    /// clip before, or silence). A clip in another format reopens the stream. False when
-    /// the output cannot be opened.
+    /// clip before, or silence). A clip in another format, or once the default output has
+    /// changed, reopens the stream. False when the output cannot be opened.
     bool play(const DecodedClip &clip);
     /// Silences at once: what the server still holds is dropped and the stream closes.
     void stop();

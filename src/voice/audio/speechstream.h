@@ -37,7 +37,8 @@ public:
     ~SpeechStream() override;
 
     /// Plays clip on device from its start, right after what the stream still holds. A clip
-    /// in another format reopens the stream. False when the output cannot be opened.
+    /// in another format, or for another device, reopens the stream. False when the output
+    /// cannot be opened.
     bool play(const DecodedClip &clip, const QAudioDevice &device);
     /// Silences at once: what the server still holds is dropped and the stream closes.
     void stop();
