@@ -22,6 +22,7 @@ void PlayedAudio::append(std::span<const float> samples, int rate, double handed
         if (current)
             current->open = false;
         m_stretches.push_back(std::move(next));
+        ++m_stretchesBegun;
         current = &m_stretches.back();
     }
     current->samples.insert(current->samples.end(), samples.begin(), samples.end());
@@ -73,6 +74,12 @@ double PlayedAudio::endMs() const
 {
     const std::lock_guard lock(m_mutex);
     return m_stretches.empty() ? 0.0 : m_stretches.back().endMs();
+}
+
+long long PlayedAudio::stretchesBegun() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_stretchesBegun;
 }
 
 void PlayedAudio::trim(double nowMs)

@@ -42,6 +42,10 @@ public:
 
     /// When the newest handed sample ends on the timeline; 0 before the first delivery.
     [[nodiscard]] double endMs() const;
+    /// How many stretches the timeline has begun. Each sounds with an offset of its own
+    /// against its moments of hand-over (a new stream of the sound server, one that ran
+    /// dry), so the echo delay found for one says little about the next.
+    [[nodiscard]] long long stretchesBegun() const;
 
 private:
     struct Stretch {
@@ -58,6 +62,7 @@ private:
     double m_keepMs;
     mutable std::mutex m_mutex;
     std::deque<Stretch> m_stretches; // oldest first, never overlapping
+    long long m_stretchesBegun = 0;
 };
 
 } // namespace kelvo

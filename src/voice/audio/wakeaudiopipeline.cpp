@@ -76,6 +76,14 @@ void WakeAudioPipeline::processFrame(std::span<float> mic, double endMs)
         append(mic);
         return;
     }
+    const long long stretches = m_played->stretchesBegun();
+    if (stretches != m_stretchesSeen) {
+        // What the last stretch taught about the delay does not hold for this one.
+        m_stretchesSeen = stretches;
+        m_estimator = EchoDelayEstimator();
+        m_warm = false;
+        m_warmFarMs = 0;
+    }
     // What sounded at the same moment by the clocks, for the delay search.
     std::vector<float> heard(mic.size(), 0.0f);
     m_played->read(heard, m_sampleRate, endMs);
@@ -100,8 +108,13 @@ void WakeAudioPipeline::processFrame(std::span<float> mic, double endMs)
         cancel(scratch, endMs);
         if (farSounds)
             m_warmFarMs += 1000.0 * double(mic.size()) / m_sampleRate;
-        if ((m_warmFarMs >= warmUpMs && found) || endMs - m_held.front().endMs >= maxWarmUpMs)
+        if ((m_warmFarMs >= warmUpMs && found) || endMs - m_held.front().endMs >= maxWarmUpMs) {
+            if (found && std::abs(*found - m_echoDelayMs) > realignMs) {
+                m_echoDelayMs = *found;
+                relearn();
+            }
             finishWarmUp();
+        }
         return;
     }
     cancel(mic, endMs);

@@ -36,7 +36,10 @@ namespace kelvo {
 /// for its first second. So the first time the far end sounds, the microphone's frames are
 /// held back while the canceller learns on them (warmUpMs of far end and a first delay
 /// estimate, at most maxWarmUpMs), then go through it once more and on: the first reply
-/// is cancelled nearly as well as the later ones, at the price of that much delay once.
+/// is cancelled nearly as well as the later ones, at the price of that much delay. The
+/// same happens on every new stretch of the far end (each reply plays on a stream of its
+/// own, whose samples sound tens of ms earlier or later against their moments of hand-over
+/// than the last one's): the delay is found anew and the far end put where it now lies.
 /// When the far end has to move against the echo, the canceller starts afresh but first
 /// relearns on the last relearnMs of the microphone (kept raw) with the far end where it
 /// now lies, so the move costs no second of learning.
@@ -56,6 +59,9 @@ public:
     /// enough alignment stays.
     static constexpr double minLagMs = 30;
     static constexpr double maxLagMs = 140;
+    /// A warm-up ends with the far end moved to the delay it found, if that lies more than
+    /// this far from where the far end is; the canceller follows a few ms on its own.
+    static constexpr double realignMs = 5;
     /// The longest a microphone frame waits for its far end.
     static constexpr double maxHoldMs = 150;
     /// Far end the canceller hears before the first frames it processed go on, and the
@@ -110,7 +116,8 @@ private:
     double m_echoDelayMs = initialEchoDelayMs;
     std::deque<RawFrame> m_history; // the last relearnMs of the microphone, unprocessed
     std::vector<RawFrame> m_held;   // while warming up: frames not handed on yet
-    bool m_warm = false;            // the canceller has learnt on the far end once
+    bool m_warm = false;            // the canceller has learnt on this stretch of the far end
+    long long m_stretchesSeen = 0;  // of the far end's timeline, see PlayedAudio
     double m_warmFarMs = 0;         // far end heard while warming up
     SpeechBandFilter m_bandFilter;
     QList<float> m_block;
