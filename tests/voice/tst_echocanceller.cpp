@@ -73,23 +73,29 @@ private slots:
     // so the echo must go as far down as with steady deliveries (45–56 dB here), not merely
     // past the bar of 30 dB (each move of the far end against the echo costs about 10 dB).
     // With driftMsPerS, the path shortens that much every second all along, as a sound
-    // server's loopback does while it settles on its latency.
+    // server's loopback does while it settles on its latency. With reopens, the output
+    // closes after the first clip and a new stream plays the rest 3 s later, its samples
+    // sounding laterDelayMs after hand-over (each stream of a sound server has an offset of
+    // its own): the next reply, with a canceller that has learnt the path already.
     void removesTheEchoOfAReply_data()
     {
         QTest::addColumn<double>("echoDelayMs");
         QTest::addColumn<double>("laterDelayMs");
         QTest::addColumn<double>("catchUpMs");
         QTest::addColumn<double>("driftMsPerS");
+        QTest::addColumn<bool>("reopens");
         QTest::addColumn<double>("minWholeDb");
-        QTest::newRow("20 ms") << 20.0 << 20.0 << 0.0 << 0.0 << 30.0;
-        QTest::newRow("80 ms") << 80.0 << 80.0 << 0.0 << 0.0 << 30.0;
-        QTest::newRow("150 ms") << 150.0 << 150.0 << 0.0 << 0.0 << 30.0;
-        QTest::newRow("300 ms") << 300.0 << 300.0 << 0.0 << 0.0 << 30.0;
-        QTest::newRow("40 ms, then 250 ms") << 40.0 << 250.0 << 0.0 << 0.0 << 30.0;
-        QTest::newRow("250 ms, then 40 ms") << 250.0 << 40.0 << 0.0 << 0.0 << 30.0;
-        QTest::newRow("30 ms, capture catching up") << 30.0 << 30.0 << 40.0 << 0.0 << 42.0;
-        QTest::newRow("150 ms, capture catching up") << 150.0 << 150.0 << 40.0 << 0.0 << 42.0;
-        QTest::newRow("200 ms, shrinking 5 ms a second") << 200.0 << 200.0 << 0.0 << 5.0 << 30.0;
+        QTest::newRow("20 ms") << 20.0 << 20.0 << 0.0 << 0.0 << false << 30.0;
+        QTest::newRow("80 ms") << 80.0 << 80.0 << 0.0 << 0.0 << false << 30.0;
+        QTest::newRow("150 ms") << 150.0 << 150.0 << 0.0 << 0.0 << false << 30.0;
+        QTest::newRow("300 ms") << 300.0 << 300.0 << 0.0 << 0.0 << false << 30.0;
+        QTest::newRow("40 ms, then 250 ms") << 40.0 << 250.0 << 0.0 << 0.0 << false << 30.0;
+        QTest::newRow("250 ms, then 40 ms") << 250.0 << 40.0 << 0.0 << 0.0 << false << 30.0;
+        QTest::newRow("30 ms, capture catching up") << 30.0 << 30.0 << 40.0 << 0.0 << false << 42.0;
+        QTest::newRow("150 ms, capture catching up") << 150.0 << 150.0 << 40.0 << 0.0 << false << 42.0;
+        QTest::newRow("200 ms, shrinking 5 ms a second") << 200.0 << 200.0 << 0.0 << 5.0 << false << 30.0;
+        QTest::newRow("150 ms, new stream at 115 ms") << 150.0 << 115.0 << 0.0 << 0.0 << true << 30.0;
+        QTest::newRow("80 ms, new stream at 105 ms") << 80.0 << 105.0 << 0.0 << 0.0 << true << 30.0;
     }
     void removesTheEchoOfAReply()
     {
@@ -97,6 +103,7 @@ private slots:
         QFETCH(double, laterDelayMs);
         QFETCH(double, catchUpMs);
         QFETCH(double, driftMsPerS);
+        QFETCH(bool, reopens);
         QFETCH(double, minWholeDb);
         QList<std::shared_ptr<const SpeechClip>> reply;
         for (const char *text : {"Revenue today is twelve thousand four hundred euros, up three percent on last week.",
@@ -111,9 +118,14 @@ private slots:
 
         double nowMs = 0;
         auto played = std::make_shared<PlayedAudio>();
-        SpeechFeed feed(played, clipRate, 1, [&] { return nowMs; });
-        feed.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        auto openFeed = [&] {
+            auto feed = std::make_unique<SpeechFeed>(played, clipRate, 1, [&] { return nowMs; });
+            feed->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+            return feed;
+        };
+        std::unique_ptr<SpeechFeed> feed = openFeed();
         std::vector<qint16> pull(static_cast<size_t>(clipRate / 50));
+        double pausedMs = 0; // how long the output was closed
 
         // The user speaks alone, 1 s after the reply's echo has died away.
         double replyEndMs = 0, userStartMs = 1e9, totalMs = 1e9, changeMs = 1e9;
@@ -132,8 +144,18 @@ private slots:
             if (nowMs == nextPullMs) {
                 // A clip starts 150 ms after the one before was handed over completely.
                 if (next < reply.size() && nowMs >= clipHandedOverMs + 150) {
+                    if (next == 1 && reopens && pausedMs == 0) {
+                        // The output closes once the first clip has played out, and opens
+                        // anew for the next.
+                        played->interrupt(nowMs);
+                        pausedMs = 3000;
+                        nextPullMs += pausedMs;
+                        continue;
+                    }
+                    if (next == 1 && reopens)
+                        feed = openFeed();
                     const DecodedClip &clip = *reply[next++]->decoded();
-                    feed.setClip(clip);
+                    feed->setClip(clip);
                     if (next == 2)
                         changeMs = nowMs;
                     clipHandedOverMs = nowMs + clip.durationMs();
@@ -143,10 +165,10 @@ private slots:
                         totalMs = userStartMs + near.durationMs() + 1000;
                     }
                 }
-                feed.read(reinterpret_cast<char *>(pull.data()), qint64(pull.size() * 2));
+                feed->read(reinterpret_cast<char *>(pull.data()), qint64(pull.size() * 2));
                 // The sound server pulls at its own steady pace, each pull a little early or late.
                 ++pulls;
-                nextPullMs = 500 + 20.0 * pulls + 6 * std::sin(pulls * 0.7);
+                nextPullMs = 500 + pausedMs + 20.0 * pulls + 6 * std::sin(pulls * 0.7);
             } else {
                 // The 20 ms captured until 4…14 ms ago: one after the other, as a
                 // microphone records, only handed over at uneven moments.
@@ -179,9 +201,9 @@ private slots:
             return decibels(energy(input, at(from), at(to)) / std::max(energy(output, at(from), at(to)), 1e-12));
         };
         const double replyStartMs = 500 + echoDelayMs;
-        // Over the whole reply, its first second included; after a change of the path,
-        // from when the delay search has seen enough of it (its window) on.
-        const bool changed = echoDelayMs != laterDelayMs;
+        // Over the whole reply, its first second included; after a change of the path
+        // within a stream, from when the delay search has seen enough of it (its window) on.
+        const bool changed = echoDelayMs != laterDelayMs && !reopens;
         const double fromMs = changed ? changeMs + 2500 : replyStartMs;
         const double whole = reduction(fromMs, replyEndMs);
         qInfo("delay found %.0f ms; echo %.1f dB down over the reply, %.1f dB in its first second",
