@@ -359,10 +359,12 @@ int main(int argc, char **argv)
         waitMs(1500); // the capture's first data and the loopback settle
 
         // The reply alone, twice: the first right after the stream opened (the canceller
-        // and the delay search start from nothing), the second as every later reply.
+        // and the delay search start from nothing), the second as every later reply: once
+        // the output has closed, on a stream of its own.
         session.microphone->startRecording();
         speakReply();
         const EchoFigures cold = echoFigures(*session.microphone);
+        waitFor([&] { return session.played->endMs() < monotonicMs() - 1000; }, 15000);
         session.microphone->startRecording();
         speakReply();
         const EchoFigures echo = echoFigures(*session.microphone);
