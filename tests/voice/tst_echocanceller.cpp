@@ -193,7 +193,10 @@ private slots:
                      + 1000.0 * pcmblock::blockSamples / rate + 2 * chunkMs,
                  qPrintable(QStringLiteral("output lagged %1 ms").arg(backlogMs)));
         QVERIFY(!pipeline.warmingUp());
-        QVERIFY(output.size() + 2 * pcmblock::blockSamples >= input.size());
+        // Still inside: the frames that wait for their far end, and a block being filled.
+        const double pendingMs = 1000.0 * (double(input.size()) - double(output.size())) / rate;
+        QVERIFY2(pendingMs <= WakeAudioPipeline::maxHoldMs + chunkMs + 1000.0 * pcmblock::blockSamples / rate,
+                 qPrintable(QStringLiteral("%1 ms not out yet").arg(pendingMs)));
 
         // The input is captured from 0 on without a gap: index = ms × rate.
         auto at = [](double ms) { return qsizetype(ms * rate / 1000); };

@@ -122,6 +122,9 @@ private slots:
                                           << QList<double>{100, 110, 120, 130};
         QTest::newRow("late by less than the slack") << QList<double>{100, 128} << QList<int>{rate, rate}
                                                      << QList<double>{100, 110};
+        QTest::newRow("a request more than one late") << QList<double>{100, 110, 141}
+                                                      << QList<int>{rate, rate, rate}
+                                                      << QList<double>{100, 110, 120};
         QTest::newRow("the stream ran dry") << QList<double>{100, 160, 165} << QList<int>{rate, rate, rate}
                                             << QList<double>{100, 160, 170};
         QTest::newRow("another rate") << QList<double>{100, 105} << QList<int>{rate, 2 * rate}

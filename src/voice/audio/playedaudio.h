@@ -21,10 +21,12 @@ namespace kelvo {
 class PlayedAudio {
 public:
     /// A delivery handed over this much after the end of what the stream held still follows
-    /// on: the moments of hand-over jitter with the event loop, and the device keeps a little
-    /// more than the stream reports. So the timeline is final only up to this long before
-    /// the latest moment of hand-over.
-    static constexpr double lateSlackMs = 20;
+    /// on: the moments of hand-over jitter with the event loop, the sound server asks for
+    /// more every 20 ms and a request a little more than one late is no sign of a stream
+    /// that ran dry (seen: 21 ms late while the output played on without a seam), and the
+    /// device keeps a little more than the stream reports. So the timeline is final only up
+    /// to this long before the latest moment of hand-over.
+    static constexpr double lateSlackMs = 40;
 
     /// keepMs: how much of the past stays readable.
     explicit PlayedAudio(double keepMs = 3000);
