@@ -59,8 +59,9 @@ public:
     /// enough alignment stays.
     static constexpr double minLagMs = 30;
     static constexpr double maxLagMs = 140;
-    /// A warm-up ends with the far end moved to the delay it found, if that lies more than
-    /// this far from where the far end is; the canceller follows a few ms on its own.
+    /// A warm-up ends with the far end moved to the delay it found, when that differs by
+    /// more than this from the delay the far end follows; the canceller follows a few ms on
+    /// its own.
     static constexpr double realignMs = 5;
     /// The longest a microphone frame waits for its far end.
     static constexpr double maxHoldMs = 150;
