@@ -144,16 +144,17 @@ private slots:
             if (nowMs == nextPullMs) {
                 // A clip starts 150 ms after the one before was handed over completely.
                 if (next < reply.size() && nowMs >= clipHandedOverMs + 150) {
-                    if (next == 1 && reopens && pausedMs == 0) {
+                    if (next == 1 && reopens) {
                         // The output closes once the first clip has played out, and opens
                         // anew for the next.
-                        played->interrupt(nowMs);
-                        pausedMs = 3000;
-                        nextPullMs += pausedMs;
-                        continue;
-                    }
-                    if (next == 1 && reopens)
+                        if (pausedMs == 0) {
+                            played->interrupt(nowMs);
+                            pausedMs = 3000;
+                            nextPullMs += pausedMs;
+                            continue;
+                        }
                         feed = openFeed();
+                    }
                     const DecodedClip &clip = *reply[next++]->decoded();
                     feed->setClip(clip);
                     if (next == 2)
