@@ -1,14 +1,18 @@
 // The echo canceller's far end and delay, without devices or a wall clock: what the speech
 // output hands over lands on one seamless timeline (across clips, jittery hand-overs,
-// stalls), and the delay estimator finds the echo path in synthetic signals.
+// stalls), the delay estimator finds the echo path in synthetic signals, and the lag
+// tracker measures it to a fraction of a sample.
 
 #include "audio/clipdecoder.h"
 #include "audio/echodelayestimator.h"
+#include "audio/echolagtracker.h"
 #include "audio/playedaudio.h"
 #include "audio/speechfeed.h"
 
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace kelvo;
@@ -61,6 +65,38 @@ std::vector<float> babble(int samples, unsigned seed)
     }
     return out;
 }
+
+// Band-limited bursts that can be read at any moment, between samples too: a far end
+// whose echo lies a fraction of a sample later.
+class Tones {
+public:
+    explicit Tones(unsigned seed)
+    {
+        unsigned state = seed;
+        for (Tone &tone : m_tones) {
+            state = state * 1664525u + 1013904223u;
+            tone.hz = 150 + 4000 * double(state >> 8) / double(1u << 24);
+            state = state * 1664525u + 1013904223u;
+            tone.phase = 2 * M_PI * double(state >> 8) / double(1u << 24);
+        }
+    }
+    [[nodiscard]] float at(double seconds) const
+    {
+        double sum = 0;
+        for (const Tone &tone : m_tones)
+            sum += std::sin(2 * M_PI * tone.hz * seconds + tone.phase);
+        // Syllables of about 200 ms.
+        const double envelope = std::max(0.0, std::sin(2 * M_PI * 2.3 * seconds)) + 0.2;
+        return float(0.02 * envelope * sum);
+    }
+
+private:
+    struct Tone {
+        double hz = 0;
+        double phase = 0;
+    };
+    std::array<Tone, 24> m_tones;
+};
 
 } // namespace
 
@@ -252,6 +288,84 @@ private slots:
         }
         QVERIFY2(std::abs(found[0] - 120) <= 5, qPrintable(QString::number(found[0])));
         QVERIFY2(std::abs(found[1] - 40) <= 5, qPrintable(QString::number(found[1])));
+    }
+
+    // The lag tracker measures the echo's lag behind the far end to a twentieth of a sample
+    // at 48 kHz, between samples and while the path drifts (a capture clock 200 ppm slow);
+    // with the user talking over the echo as loud as it, to a quarter of a sample.
+    void lagTrackerMeasuresTheLag_data()
+    {
+        QTest::addColumn<double>("lagMs");
+        QTest::addColumn<double>("driftMsPerS");
+        QTest::addColumn<bool>("userTalks");
+        QTest::addColumn<double>("toleranceMs");
+        // A sample lasts 0.021 ms.
+        QTest::newRow("100 ms") << 100.0 << 0.0 << false << 0.001;
+        QTest::newRow("97.31 ms, between samples") << 97.31 << 0.0 << false << 0.001;
+        QTest::newRow("100 ms, growing 0.2 ms a second") << 100.0 << 0.2 << false << 0.001;
+        QTest::newRow("100 ms, user talking") << 100.0 << 0.0 << true << 0.005;
+    }
+    void lagTrackerMeasuresTheLag()
+    {
+        QFETCH(double, lagMs);
+        QFETCH(double, driftMsPerS);
+        QFETCH(bool, userTalks);
+        QFETCH(double, toleranceMs);
+        constexpr int trackerRate = 48000;
+        const int frame = trackerRate / 100;
+        const Tones far(7), user(99);
+        auto lagAt = [&](double seconds) { return lagMs + driftMsPerS * seconds; };
+        EchoLagTracker tracker(trackerRate);
+        std::vector<float> farFrame(static_cast<size_t>(frame)), micFrame(static_cast<size_t>(frame));
+        int measured = 0;
+        double worst = 0;
+        for (int at = 0; at < 3 * trackerRate; at += frame) {
+            for (int i = 0; i < frame; ++i) {
+                const double t = double(at + i) / trackerRate;
+                farFrame[size_t(i)] = far.at(t);
+                micFrame[size_t(i)] = 0.5f * far.at(t - lagAt(t) / 1000) + (userTalks ? 0.5f * user.at(t) : 0.0f);
+            }
+            // The expected lag is what a coarser search would say: a ms or two off.
+            const std::optional<double> lag = tracker.push(farFrame, micFrame, lagMs + 1.7);
+            if (!lag)
+                continue;
+            ++measured;
+            // Somewhere in what it was over the window that just ended.
+            const double windowEnd = (at + frame) / double(trackerRate);
+            const double lowest = lagAt(windowEnd - EchoLagTracker::windowMs / 1000), highest = lagAt(windowEnd);
+            worst = std::max({worst, std::min(lowest, highest) - *lag, *lag - std::max(lowest, highest)});
+            QVERIFY2(*lag > std::min(lowest, highest) - toleranceMs && *lag < std::max(lowest, highest) + toleranceMs,
+                     qPrintable(QStringLiteral("%1 ms for %2…%3").arg(*lag, 0, 'f', 4).arg(lowest, 0, 'f', 4).arg(highest, 0, 'f', 4)));
+        }
+        qInfo("%d measured, %.4f ms off at worst", measured, worst);
+        QVERIFY2(measured >= 8, qPrintable(QString::number(measured)));
+    }
+
+    // Nothing is measured where the microphone does not follow the far end there: the
+    // user talks alone, or the echo lies further off than the search reaches.
+    void lagTrackerMeasuresNothingWithoutEcho_data()
+    {
+        QTest::addColumn<double>("echoLagMs");
+        QTest::newRow("no echo, the user talks") << -1.0;
+        QTest::newRow("echo 12 ms off") << 112.0;
+    }
+    void lagTrackerMeasuresNothingWithoutEcho()
+    {
+        QFETCH(double, echoLagMs);
+        constexpr int trackerRate = 48000;
+        const int frame = trackerRate / 100;
+        const Tones far(7), user(99);
+        EchoLagTracker tracker(trackerRate);
+        std::vector<float> farFrame(static_cast<size_t>(frame)), micFrame(static_cast<size_t>(frame));
+        for (int at = 0; at < 3 * trackerRate; at += frame) {
+            for (int i = 0; i < frame; ++i) {
+                const double t = double(at + i) / trackerRate;
+                farFrame[size_t(i)] = far.at(t);
+                micFrame[size_t(i)] = echoLagMs < 0 ? user.at(t) : 0.5f * far.at(t - echoLagMs / 1000);
+            }
+            const std::optional<double> lag = tracker.push(farFrame, micFrame, 100.0);
+            QVERIFY2(!lag, qPrintable(QStringLiteral("%1 ms").arg(lag.value_or(0))));
+        }
     }
 };
 
