@@ -1,5 +1,7 @@
 #include "echodelayestimator.h"
 
+#include "peakoffset.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -85,13 +87,9 @@ void EchoDelayEstimator::search()
         return;
 
     // A parabola through the best lag and its neighbours places the peak between frames.
-    double offset = 0;
-    if (best > 0 && best + 1 < m_lags) {
-        const double left = match[size_t(best - 1)], mid = match[size_t(best)], right = match[size_t(best + 1)];
-        const double curve = left - 2 * mid + right;
-        if (curve < 0)
-            offset = std::clamp(0.5 * (left - right) / curve, -0.5, 0.5);
-    }
+    const double offset = best > 0 && best + 1 < m_lags
+        ? peakOffset(match[size_t(best - 1)], match[size_t(best)], match[size_t(best + 1)])
+        : 0.0;
     m_delayMs = (best + offset) * frameMs;
     m_match = match[size_t(best)];
 }

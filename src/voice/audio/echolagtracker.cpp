@@ -1,5 +1,7 @@
 #include "echolagtracker.h"
 
+#include "peakoffset.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -115,13 +117,8 @@ std::optional<double> EchoLagTracker::measure(double expectedMs) const
     const double farEnergy = dot(m_far.data() + base - best, m_far.data() + base - best, count);
     if (bestValue <= 0 || bestValue < minMatch * std::sqrt(micEnergy * farEnergy))
         return std::nullopt;
-    double fraction = 0;
-    if (best > 0 && best < base) {
-        const double left = correlation(best - 1), right = correlation(best + 1);
-        const double curve = left - 2 * bestValue + right;
-        if (curve < 0)
-            fraction = std::clamp(0.5 * (left - right) / curve, -0.5, 0.5);
-    }
+    const double fraction =
+        best > 0 && best < base ? peakOffset(correlation(best - 1), bestValue, correlation(best + 1)) : 0.0;
     return (double(best) + fraction) / perMs;
 }
 
