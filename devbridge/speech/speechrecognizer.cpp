@@ -1,6 +1,7 @@
 #include "speechrecognizer.h"
 
-#include <pocketsphinx.h>
+#include "sphinxdecoder.h"
+
 #include <sphinxbase/ckd_alloc.h>
 
 #include <QByteArray>
@@ -40,38 +41,6 @@ public <utterance> = <question> | <answer>;
 <answer> = yes [please] | no | okay | ok | sure | go ahead | approve | allow | deny | cancel | stop | refuse ;
 )";
 
-using Config = cmd_ln_t;
-
-struct ConfigDeleter {
-    void operator()(Config *config) const { cmd_ln_free_r(config); }
-};
-struct DecoderDeleter {
-    void operator()(ps_decoder_t *decoder) const { ps_free(decoder); }
-};
-using Decoder = std::unique_ptr<ps_decoder_t, DecoderDeleter>;
-
-QByteArray modelPath(const char *relative)
-{
-    return QByteArray(KELVO_POCKETSPHINX_MODELDIR) + '/' + relative;
-}
-
-// extra: further "-name value" pairs for this decoder.
-Decoder makeDecoder(const std::vector<QByteArray> &extra)
-{
-    std::vector<QByteArray> args = {"-hmm", modelPath("en-us/en-us"), "-dict", modelPath("en-us/cmudict-en-us.dict"),
-                                    "-logfn", "/dev/null"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char *> argv;
-    for (QByteArray &a : args)
-        argv.push_back(a.data());
-    Config *config = cmd_ln_parse_r(nullptr, ps_args(), int(argv.size()), argv.data(), TRUE);
-    if (!config)
-        return nullptr;
-    Decoder decoder(ps_init(config));
-    cmd_ln_free_r(config); // the decoder keeps its own reference
-    return decoder;
-}
-
 QString decode(ps_decoder_t *decoder, const std::vector<std::int16_t> &samples)
 {
     if (ps_start_utt(decoder) < 0)
@@ -86,8 +55,8 @@ QString decode(ps_decoder_t *decoder, const std::vector<std::int16_t> &samples)
 } // namespace
 
 struct SpeechRecognizer::Decoders {
-    Decoder grammar; // the demo phrases, searched wide: short phrases must not fall off the beam
-    Decoder general; // the general language model
+    SphinxDecoder grammar; // the demo phrases, searched wide: short phrases must not fall off the beam
+    SphinxDecoder general; // the general language model
 };
 
 SpeechRecognizer &SpeechRecognizer::instance()
@@ -98,13 +67,13 @@ SpeechRecognizer &SpeechRecognizer::instance()
 
 SpeechRecognizer::SpeechRecognizer()
 {
-    if (!QFileInfo::exists(QString::fromUtf8(modelPath("en-us/en-us/mdef")))) {
-        m_loadError = u"the speech model is not installed (%1)"_s.arg(QString::fromUtf8(modelPath("en-us")));
+    if (!QFileInfo::exists(QString::fromUtf8(sphinxModelPath("en-us/en-us/mdef")))) {
+        m_loadError = u"the speech model is not installed (%1)"_s.arg(QString::fromUtf8(sphinxModelPath("en-us")));
         return;
     }
     auto decoders = std::make_unique<Decoders>();
-    decoders->grammar = makeDecoder({"-beam", "1e-80", "-pbeam", "1e-80", "-wbeam", "1e-60"});
-    decoders->general = makeDecoder({"-lm", modelPath("en-us/en-us.lm.bin")});
+    decoders->grammar = makeSphinxDecoder({"-beam", "1e-80", "-pbeam", "1e-80", "-wbeam", "1e-60"});
+    decoders->general = makeSphinxDecoder({"-lm", sphinxModelPath("en-us/en-us.lm.bin")});
     if (!decoders->grammar || !decoders->general
         || ps_set_jsgf_string(decoders->grammar.get(), "demo", demoGrammar) != 0
         || ps_set_search(decoders->grammar.get(), "demo") != 0) {

@@ -1,12 +1,11 @@
 #include "wakespotter.h"
 
 #include "speechsegmenter.h"
+#include "sphinxdecoder.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtEndian>
-
-#include <pocketsphinx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,46 +16,21 @@ namespace devbridge {
 
 namespace {
 
-struct DecoderDeleter {
-    void operator()(ps_decoder_t *decoder) const { ps_free(decoder); }
-};
-using Decoder = std::unique_ptr<ps_decoder_t, DecoderDeleter>;
-
-QByteArray modelPath(const char *relative)
-{
-    return QByteArray(KELVO_POCKETSPHINX_MODELDIR) + '/' + relative;
-}
-
-Decoder makeDecoder(std::vector<QByteArray> args)
-{
-    args.insert(args.end(), {"-hmm", modelPath("en-us/en-us"), "-dict", modelPath("en-us/cmudict-en-us.dict"),
-                             "-logfn", "/dev/null"});
-    std::vector<char *> argv;
-    for (QByteArray &a : args)
-        argv.push_back(a.data());
-    cmd_ln_t *config = cmd_ln_parse_r(nullptr, ps_args(), int(argv.size()), argv.data(), TRUE);
-    if (!config)
-        return nullptr;
-    Decoder decoder(ps_init(config));
-    cmd_ln_free_r(config);
-    return decoder;
-}
-
-Decoder makePhoneDecoder()
+SphinxDecoder makePhoneDecoder()
 {
     // Wide beams: the wake phrase is short, and a phone dropped off the beam is a phone
     // missing from the match.
-    return makeDecoder({"-allphone", modelPath("en-us/en-us-phone.lm.bin"), "-backtrace", "yes", "-beam", "1e-20",
-                        "-pbeam", "1e-20", "-lw", "2.0"});
+    return makeSphinxDecoder({"-allphone", sphinxModelPath("en-us/en-us-phone.lm.bin"), "-backtrace", "yes", "-beam",
+                              "1e-20", "-pbeam", "1e-20", "-lw", "2.0"});
 }
 
-Decoder makeKeyphraseDecoder()
+SphinxDecoder makeKeyphraseDecoder()
 {
     // Every place where the phrase could end is reported with its score (the threshold
     // lets all through, the beam keeps the phrase's path however far behind the phone
     // loop), and the best is judged by find(). The phone loop's low probability keeps it
     // from taking over stretches the phrase explains nearly as well.
-    return makeDecoder({"-kws_threshold", "1e-300", "-kws_plp", "1e-10", "-beam", "1e-300"});
+    return makeSphinxDecoder({"-kws_threshold", "1e-300", "-kws_plp", "1e-10", "-beam", "1e-300"});
 }
 
 // IPA as espeak-ng writes it for English, longest symbols first, to ARPAbet.
@@ -122,8 +96,8 @@ std::vector<std::int16_t> wavSamples(const QByteArray &wav, int *rate)
 } // namespace
 
 struct WakeSpotter::Decoders {
-    Decoder phones;
-    Decoder keyphrase;
+    SphinxDecoder phones;
+    SphinxDecoder keyphrase;
 };
 
 std::vector<std::int16_t> synthesizeAt16k(const QString &text)

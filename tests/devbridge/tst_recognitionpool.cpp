@@ -108,6 +108,33 @@ private slots:
         QCOMPARE(made.load(), 2);
     }
 
+    // Workers that set up their recognizers at the same moment all get working ones: the
+    // speech library's set-up shares a log file across the process, and set-ups side by
+    // side once hung every worker for good. Each job waits until all have started, so that
+    // every worker has made its recognizer.
+    void recognizersSetUpSideBySide()
+    {
+        constexpr int workers = 6;
+        std::latch allStarted(workers);
+        std::atomic<int> working = 0;
+        int answered = 0;
+        RecognitionPool pool(workers, [] { return std::make_unique<devbridge::SpeechRecognizer>(); });
+        for (int i = 0; i < workers; ++i) {
+            pool.submit(
+                [&](devbridge::SpeechRecognizer *recognizer) {
+                    allStarted.count_down();
+                    allStarted.wait();
+                    if (recognizer && recognizer->recognize(std::vector<std::int16_t>(16000)).error.isEmpty())
+                        ++working;
+                },
+                [&] { ++answered; });
+        }
+        // A hung worker would also hang the pool's destructor: end the test with a message.
+        if (!QTest::qWaitFor([&] { return answered == workers; }, 120000))
+            qFatal("recognizers set up side by side did not finish (%d of %d answered)", answered, workers);
+        QCOMPARE(working.load(), workers);
+    }
+
     // A pool that goes away with work queued waits for the running job and drops the rest,
     // and no answer arrives afterwards.
     void destroyedPoolAnswersNothingMore()
