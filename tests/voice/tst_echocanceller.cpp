@@ -74,11 +74,13 @@ private slots:
     // past the bar of 30 dB (each move of the far end against the echo costs about 10 dB).
     // With driftMsPerS, the path shortens that much every second all along, as a sound
     // server's loopback does while it settles on its latency, or grows (below 0), as with a
-    // capture clock 200 ppm slower than the output's. With reopens, the output closes after
-    // the first clip and a new stream plays the rest 3 s later, its samples sounding
-    // laterDelayMs after hand-over (each stream of a sound server has an offset of its
-    // own): the next reply, with a canceller that has learnt the path already, whose far
-    // end is put back where it learnt it, tens of ms or a fraction of a ms away.
+    // capture clock 200 ppm slower than the output's: a far end that stays put against such
+    // a drift, or jumps a sample at a time after it, leaves 35–37 dB of that reply, one that
+    // slides along with it over 45. With reopens, the output closes after the first clip and
+    // a new stream plays the rest 3 s later, its samples sounding laterDelayMs after
+    // hand-over (each stream of a sound server has an offset of its own): the next reply,
+    // with a canceller that has learnt the path already. A canceller moved tens of ms
+    // against what it learnt must start afresh (one that unlearns leaves some 35 dB).
     void removesTheEchoOfAReply_data()
     {
         QTest::addColumn<double>("echoDelayMs");
@@ -96,9 +98,9 @@ private slots:
         QTest::newRow("30 ms, capture catching up") << 30.0 << 30.0 << 40.0 << 0.0 << false << 42.0;
         QTest::newRow("150 ms, capture catching up") << 150.0 << 150.0 << 40.0 << 0.0 << false << 42.0;
         QTest::newRow("200 ms, shrinking 5 ms a second") << 200.0 << 200.0 << 0.0 << 5.0 << false << 30.0;
-        QTest::newRow("30 ms, growing 0.2 ms a second") << 30.0 << 30.0 << 0.0 << -0.2 << false << 30.0;
-        QTest::newRow("150 ms, new stream at 115 ms") << 150.0 << 115.0 << 0.0 << 0.0 << true << 30.0;
-        QTest::newRow("80 ms, new stream at 105 ms") << 80.0 << 105.0 << 0.0 << 0.0 << true << 30.0;
+        QTest::newRow("30 ms, growing 0.2 ms a second") << 30.0 << 30.0 << 0.0 << -0.2 << false << 42.0;
+        QTest::newRow("150 ms, new stream at 115 ms") << 150.0 << 115.0 << 0.0 << 0.0 << true << 40.0;
+        QTest::newRow("80 ms, new stream at 105 ms") << 80.0 << 105.0 << 0.0 << 0.0 << true << 40.0;
         QTest::newRow("30 ms, new stream at 29.6 ms") << 30.0 << 29.6 << 0.0 << 0.0 << true << 30.0;
     }
     void removesTheEchoOfAReply()

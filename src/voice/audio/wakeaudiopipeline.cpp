@@ -12,11 +12,16 @@ namespace {
 // The microphone's origin moves only by more than this: the deliveries' jitter says
 // nothing new, and every move shifts the moments the delay estimate works on.
 constexpr double originStepMs = 2;
-// Two measurements of a lag this close are one: a new stream's, not a stray one.
+// Two measurements of a lag this close are one: a move of the path, not a stray one.
 constexpr double sameLagMs = 0.1;
-// The far end moves only by more than this part of a sample: the measurement's own jitter
-// says nothing.
-constexpr double minMoveSamples = 0.25;
+// Of a lag error measured over a window: the share the far end takes up over the next
+// window, and the share that counts as drift between the clocks from then on, per window.
+// The drift so found settles within a few seconds and averages out the measurements' own
+// jitter of some µs.
+constexpr double correctionShare = 0.5;
+constexpr double driftShare = 0.1;
+// The clocks of two sound devices differ by a few hundred parts per million at most.
+constexpr double maxDriftMsPerS = 0.5;
 } // namespace
 
 WakeAudioPipeline::WakeAudioPipeline(std::unique_ptr<EchoCanceller> canceller, int sampleRate,
@@ -88,8 +93,7 @@ void WakeAudioPipeline::processFrame(std::span<float> mic, double endMs)
         m_estimator = EchoDelayEstimator();
         m_warm = false;
         m_warmFarMs = 0;
-        m_aligned = false;
-        m_resuming = m_learntLagMs.has_value();
+        holdLagAnew();
     }
     // What sounded at the same moment by the clocks, for the delay search.
     std::vector<float> heard(mic.size(), 0.0f);
@@ -106,35 +110,20 @@ void WakeAudioPipeline::processFrame(std::span<float> mic, double endMs)
         m_echoDelayMs = *found;
         relearn(); // what it learnt belongs to the old alignment
     }
-    followEcho(mic, endMs, found);
+    followDrift(mic, endMs, found);
 
     const bool farSounds = std::any_of(heard.begin(), heard.end(), [](float s) { return s != 0.0f; });
     if (!m_warm && (farSounds || !m_held.empty())) {
-        // These frames go on once the canceller is ready for them. One that starts afresh
-        // learns on them as they come; one that knows the path from an earlier stretch
-        // leaves them until the far end is back where it learnt it, so that it does not
-        // unlearn the path on a far end a few ms off.
+        // Learning on these frames; they go on once it has learnt enough.
         m_held.push_back({{mic.begin(), mic.end()}, endMs});
-        if (!m_resuming) {
-            std::vector<float> scratch(mic.begin(), mic.end());
-            cancel(scratch, endMs);
-        }
+        std::vector<float> scratch(mic.begin(), mic.end());
+        cancel(scratch, endMs);
         if (farSounds)
             m_warmFarMs += 1000.0 * double(mic.size()) / m_sampleRate;
-        const bool ready = m_resuming ? m_aligned : m_warmFarMs >= warmUpMs && found;
-        if (ready || endMs - m_held.front().endMs >= maxWarmUpMs) {
-            // Put where the delay now lies, unless it is back where it learnt the path.
-            if (!(m_resuming && m_aligned) && found && std::abs(*found - m_echoDelayMs) > realignMs) {
+        if ((m_warmFarMs >= warmUpMs && found) || endMs - m_held.front().endMs >= maxWarmUpMs) {
+            if (found && std::abs(*found - m_echoDelayMs) > realignMs) {
                 m_echoDelayMs = *found;
                 relearn();
-            }
-            if (m_resuming) {
-                // It learns once on the held frames, with the far end where it now lies,
-                // before they go through it and on.
-                for (const RawFrame &frame : m_held) {
-                    std::vector<float> scratch = frame.samples;
-                    cancel(scratch, frame.endMs);
-                }
             }
             finishWarmUp();
         }
@@ -158,44 +147,57 @@ void WakeAudioPipeline::cancel(std::span<float> mic, double endMs)
     m_canceller->processFrame(mic, farFor(endMs), 0);
 }
 
-void WakeAudioPipeline::followEcho(std::span<const float> mic, double endMs, const std::optional<double> &found)
+void WakeAudioPipeline::followDrift(std::span<const float> mic, double endMs, const std::optional<double> &found)
 {
+    // The far end slides along with the drift and takes up what is left of the last
+    // correction, a little every frame: the linear stage follows a far end that moves
+    // smoothly, not one that jumps by a sample.
+    const double frameS = double(mic.size()) / m_sampleRate;
+    const double step = m_correctionLeftMs * std::min(1.0, frameS * 1000 / EchoLagTracker::windowMs);
+    m_correctionLeftMs -= step;
+    m_echoDelayMs += m_driftMsPerS * frameS + step;
+
     // Searched only around a delay found on this stretch: from a few ms off, the search
     // could settle on the echo one pitch period of the voice away.
     const std::optional<double> expected =
         found ? std::optional(cancellerLeadMs - m_echoDelayMs + *found) : std::nullopt;
-    const std::vector<float> far = farFor(endMs);
-    const std::optional<double> lag = m_lagTracker.push(far, mic, expected);
+    const std::optional<double> lag = m_lagTracker.push(farFor(endMs), mic, expected);
     if (!lag)
         return;
-    if (!m_learntLagMs) {
-        m_learntLagMs = lag;
-        m_aligned = true;
+    if (!m_heldLagMs) {
+        m_heldLagMs = lag; // where the canceller learns the echo from now on
         return;
     }
-    const double move = *lag - *m_learntLagMs;
-    if (std::abs(move) > confirmMoveMs) {
-        // A move this large (a new stream) must be measured twice.
+    const double error = *lag - *m_heldLagMs;
+    if (std::abs(error) > maxDriftStepMs) {
+        // The path moved at once (a hiccup of the loopback): once a second measurement
+        // agrees, the far end goes back to where the canceller learnt it, at once.
         const bool confirmed = m_unconfirmedLagMs && std::abs(*lag - *m_unconfirmedLagMs) < sameLagMs;
         m_unconfirmedLagMs = confirmed ? std::nullopt : lag;
-        if (!confirmed)
-            return;
+        if (confirmed) {
+            m_echoDelayMs += error;
+            m_correctionLeftMs = 0;
+            m_lagTracker.restart();
+        }
+        return;
     }
     m_unconfirmedLagMs.reset();
-    m_aligned = true;
-    if (std::abs(move) * m_sampleRate / 1000 < minMoveSamples)
-        return;
-    // The far end goes to where the canceller learnt to find it.
-    m_echoDelayMs += move;
+    m_correctionLeftMs = correctionShare * error;
+    m_driftMsPerS = std::clamp(m_driftMsPerS + driftShare * error * 1000 / EchoLagTracker::windowMs,
+                               -maxDriftMsPerS, maxDriftMsPerS);
+}
+
+void WakeAudioPipeline::holdLagAnew()
+{
+    m_heldLagMs.reset();
+    m_unconfirmedLagMs.reset();
+    m_correctionLeftMs = 0;
     m_lagTracker.restart();
 }
 
 void WakeAudioPipeline::relearn()
 {
-    m_learntLagMs.reset();
-    m_unconfirmedLagMs.reset();
-    m_resuming = false;
-    m_lagTracker.restart();
+    holdLagAnew();
     m_canceller->restart();
     for (const RawFrame &frame : m_history) {
         std::vector<float> scratch = frame.samples;

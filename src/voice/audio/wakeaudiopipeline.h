@@ -34,27 +34,27 @@ namespace kelvo {
 /// that far end is not handed over yet when the microphone delivers; the microphone then
 /// waits for it (at most maxHoldMs).
 ///
-/// Holding the echo still: the canceller's linear stage holds only while the echo stays
-/// within a sample or so of where it learnt it behind its far end. Capture and output
-/// clocks that differ by a few hundred parts per million (separate devices, a sound
-/// server's resampling) move it by several samples a second, and every new output stream
-/// by a few ms. So EchoLagTracker measures that lag to a fraction of a sample all along,
-/// and the far end follows every move, back to the lag the canceller learnt.
+/// Drift: the canceller's linear stage holds only while the echo stays within a fraction
+/// of a sample of where it learnt it behind its far end. Capture and output clocks that
+/// differ by tens or hundreds of parts per million (separate devices, a sound server's
+/// resampling loopback) move the echo by several samples a second at 48 kHz, which the
+/// linear stage does not follow: 50 ppm leaves it a third of what it takes out of a still
+/// path. So EchoLagTracker measures that lag to a fraction of a sample all along, and the
+/// far end slides smoothly with the drift those measurements show, so that the lag stays
+/// where the canceller learnt it (a far end that jumps by a sample at a time costs about
+/// as much as one that stays put).
 ///
 /// Learning: a canceller that has never heard the far end lets most of the echo through
 /// for its first second. So the first time the far end sounds, the microphone's frames are
 /// held back while the canceller learns on them (warmUpMs of far end and a first delay
 /// estimate, at most maxWarmUpMs), then go through it once more and on: the first reply
-/// is cancelled nearly as well as the later ones, at the price of that much delay. On
-/// every new stretch of the far end (each reply plays on a stream of its own, whose samples
-/// sound earlier or later against their moments of hand-over than the last one's) the
-/// frames are held back too, untouched, until the lag is measured and the far end is back
-/// where the canceller learnt it, then the canceller learns on them once and they go
-/// through it; when the lag cannot be measured, or lies further off than the tracker
-/// searches, the delay is found anew and the far end put where it now lies.
-/// When the far end has to move that far against the echo, the canceller starts afresh but
-/// first relearns on the last relearnMs of the microphone (kept raw) with the far end where
-/// it now lies, so the move costs no second of learning.
+/// is cancelled nearly as well as the later ones, at the price of that much delay. The
+/// same happens on every new stretch of the far end (each reply plays on a stream of its
+/// own, whose samples sound tens of ms earlier or later against their moments of hand-over
+/// than the last one's): the delay is found anew and the far end put where it now lies.
+/// When the far end has to move against the echo, the canceller starts afresh but first
+/// relearns on the last relearnMs of the microphone (kept raw) with the far end where it
+/// now lies, so the move costs no second of learning.
 class WakeAudioPipeline {
 public:
     using BlockHandler = std::function<void(const QList<float> &block)>;
@@ -75,9 +75,6 @@ public:
     /// more than this from the delay the far end follows; the canceller follows a few ms on
     /// its own.
     static constexpr double realignMs = 5;
-    /// A lag measured this far from the one the canceller learnt moves the far end only
-    /// when measured twice: a new stream, not a slow drift.
-    static constexpr double confirmMoveMs = 1;
     /// The longest a microphone frame waits for its far end.
     static constexpr double maxHoldMs = 150;
     /// Far end the canceller hears before the first frames it processed go on, and the
@@ -86,6 +83,9 @@ public:
     static constexpr double maxWarmUpMs = 1500;
     /// How much of the microphone's past a canceller that starts afresh learns on.
     static constexpr double relearnMs = 1500;
+    /// A lag measured further than this from the one held is no drift: the path moved at
+    /// once, and the far end follows only when a second measurement agrees.
+    static constexpr double maxDriftStepMs = 1;
 
     /// canceller may be null: the samples then pass without echo cancellation (the tests
     /// of the blocking use that). played may be null: nothing is ever played.
@@ -113,7 +113,8 @@ private:
     void processFrame(std::span<float> mic, double endMs);
     [[nodiscard]] std::vector<float> farFor(double endMs) const;
     void cancel(std::span<float> mic, double endMs);
-    void followEcho(std::span<const float> mic, double endMs, const std::optional<double> &found);
+    void followDrift(std::span<const float> mic, double endMs, const std::optional<double> &found);
+    void holdLagAnew();
     void relearn();
     void finishWarmUp();
     void append(std::span<const float> samples);
@@ -132,10 +133,10 @@ private:
     EchoDelayEstimator m_estimator;
     double m_echoDelayMs = initialEchoDelayMs;
     EchoLagTracker m_lagTracker;
-    std::optional<double> m_learntLagMs;  // the echo's lag behind the far end the canceller learnt
+    std::optional<double> m_heldLagMs; // the echo's lag behind the far end, as the canceller learnt it
     std::optional<double> m_unconfirmedLagMs; // a lag far from it, measured once
-    bool m_aligned = false;  // the far end is where the canceller learnt it, measured on this stretch
-    bool m_resuming = false; // this stretch began with a canceller that had learnt the path
+    double m_driftMsPerS = 0;          // how fast the echo drifts later behind the far end
+    double m_correctionLeftMs = 0;     // of the last lag error measured, what the far end has still to take up
     std::deque<RawFrame> m_history; // the last relearnMs of the microphone, unprocessed
     std::vector<RawFrame> m_held;   // while warming up: frames not handed on yet
     bool m_warm = false;            // the canceller has learnt on this stretch of the far end
