@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 #include <vector>
 
@@ -87,6 +88,17 @@ SpeechRecognizer::~SpeechRecognizer() = default;
 
 namespace {
 
+// A recording without a sound in it: a decoder that has heard nothing before finds a word
+// even in digital silence ("dog").
+bool isQuiet(const std::vector<std::int16_t> &samples)
+{
+    constexpr double quietRms = 10; // about −70 dB below full scale
+    double sum = 0;
+    for (const std::int16_t s : samples)
+        sum += double(s) * s;
+    return std::sqrt(sum / double(samples.size())) < quietRms;
+}
+
 // The dictionary's phones for every word of a hypothesis, joined.
 QStringList phonesOf(ps_decoder_t *decoder, const QString &text)
 {
@@ -148,7 +160,7 @@ SpeechRecognizer::Outcome SpeechRecognizer::recognize(const std::vector<std::int
 {
     if (!m_decoders)
         return {QString(), m_loadError};
-    if (samples.empty())
+    if (samples.empty() || isQuiet(samples))
         return {};
     // The two models hear the same samples independently: the general one decodes on a
     // thread of its own meanwhile, which halves the wait where a core is free.
