@@ -79,8 +79,9 @@ private slots:
     // slides along with it over 45. With reopens, the output closes after the first clip and
     // a new stream plays the rest 3 s later, its samples sounding laterDelayMs after
     // hand-over (each stream of a sound server has an offset of its own): the next reply,
-    // with a canceller that has learnt the path already. A canceller moved tens of ms
-    // against what it learnt must start afresh (one that unlearns leaves some 35 dB).
+    // with a canceller that has learnt the path already. When the delay moved by tens of
+    // ms, the canceller must start afresh: one that keeps what it learnt, with its far end
+    // moved back, leaves some 35 dB.
     void removesTheEchoOfAReply_data()
     {
         QTest::addColumn<double>("echoDelayMs");
